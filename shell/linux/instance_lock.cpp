@@ -1,0 +1,54 @@
+#include "shell/instance_lock.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace shell {
+namespace {
+
+// Without $XDG_RUNTIME_DIR: a folder of our own in the temporary folder,
+// checked to be ours and private so another user cannot hold our lock.
+std::string private_temp_dir()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = (tmp && *tmp) ? tmp : "/tmp";
+    dir += "/trashlet-" + std::to_string(::getuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return {};
+    return dir;
+}
+
+}  // namespace
+
+InstanceLock::InstanceLock(const std::string& name, const std::string& runtime_dir)
+{
+    const std::string dir = runtime_dir.empty() ? private_temp_dir() : runtime_dir;
+    if (dir.empty())
+        return;
+    const std::string path = dir + "/" + name;
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0)
+        return;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        acquired_ = true;
+    } else {
+        another_copy_runs_ = (errno == EWOULDBLOCK);
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+}  // namespace shell

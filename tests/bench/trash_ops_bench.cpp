@@ -1,0 +1,1 @@
+// Trashing and emptying benchmarks.
