@@ -1,0 +1,501 @@
+# shellcheck shell=bash
+# End-to-end harness for Trashlet: a virtual X display with a window manager (and
+# optionally a tray host), a private session bus, a throwaway HOME with its own XDG
+# folders, the gadget started from a temporary copy of its binary, real input
+# through xdotool, screenshots, and checks that count failures.
+#
+# A test script sources this file and calls:
+#   e2e_setup [--no-bus]      display, window manager, bus, folders; teardown on exit
+#   e2e_start_tray            tint2 as notification-area host
+#   e2e_start_gadget          start $TRASHLET_BIN (copied into the temporary root)
+#   e2e_check ... / e2e_check_eq ...    checks, each printing "ok" or "FAIL"
+#   e2e_finish                summary; exit status 1 when a check failed
+# Every process the harness starts is recorded and ended by its own id.
+#
+# Variables after e2e_setup:
+#   E2E_ROOT           the temporary root, removed at the end
+#   E2E_APP_DIR        folder of the gadget's copy; its settings file is
+#   E2E_SETTINGS_FILE  $E2E_APP_DIR/trashlet.ini
+#   E2E_GADGET_EXE     path of the copy (exists after the first e2e_start_gadget)
+#   E2E_GADGET_PID, E2E_GADGET_WINDOW   set by e2e_start_gadget
+#   E2E_HOME_IGNORE    paths below HOME (relative) that e2e_files_under_home leaves out;
+#                      a test that starts another peer (pcmanfm ...) appends its files
+
+E2E_NAME=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
+E2E_ROOT=""
+E2E_PIDS=()          # every process started, in start order
+E2E_PEER_PIDS=()     # window manager, tray host: their windows are not the gadget's
+E2E_CHECKS=0
+E2E_FAILURES=0
+E2E_GADGET_PID=""
+E2E_GADGET_WINDOW=""
+E2E_GADGET_LOG=""
+E2E_WINDOW_TIMEOUT=${E2E_WINDOW_TIMEOUT:-10}  # seconds to wait for a window to appear
+E2E_DEADLINE=${E2E_DEADLINE:-90}               # the whole script ends (cleanly) after this
+E2E_SCREEN=${E2E_SCREEN:-1280x800x24}
+E2E_HOME_IGNORE=(
+  # folders e2e_setup creates
+  .cache .config .local .local/share
+  # openbox keeps its log in the cache folder
+  .cache/openbox .cache/openbox/openbox.log
+  # tint2 caches the icon theme lookups of its launcher
+  .cache/tint2 .cache/tint2/icon.cache
+)
+
+# ---------------------------------------------------------------- reporting
+
+e2e_log() { printf 'e2e[%s]: %s\n' "$E2E_NAME" "$*" >&2; }
+
+# Ends the script as skipped (ctest: SKIP_RETURN_CODE 77).
+e2e_skip() {
+  printf 'SKIP: %s\n' "$*"
+  exit 77
+}
+
+# Ends the script as failed, after the teardown.
+e2e_die() {
+  printf 'FATAL: %s\n' "$*"
+  E2E_FAILURES=$((E2E_FAILURES + 1))
+  exit 1
+}
+
+e2e_pass() {
+  E2E_CHECKS=$((E2E_CHECKS + 1))
+  printf 'ok   - %s\n' "$1"
+}
+
+# e2e_fail DESCRIPTION [DETAIL...]
+e2e_fail() {
+  E2E_CHECKS=$((E2E_CHECKS + 1))
+  E2E_FAILURES=$((E2E_FAILURES + 1))
+  printf 'FAIL - %s\n' "$1"
+  shift
+  local line
+  for line in "$@"; do printf '         %s\n' "$line"; done
+}
+
+# e2e_check DESCRIPTION COMMAND [ARG...]: passes when the command succeeds.
+e2e_check() {
+  local description=$1
+  shift
+  local output
+  if output=$("$@" 2>&1); then
+    e2e_pass "$description"
+  else
+    e2e_fail "$description" "command failed: $*" ${output:+"output: $output"}
+  fi
+}
+
+# e2e_check_eq DESCRIPTION EXPECTED ACTUAL
+e2e_check_eq() {
+  if [[ "$2" == "$3" ]]; then
+    e2e_pass "$1"
+  else
+    e2e_fail "$1" "expected: '$2'" "actual:   '$3'"
+  fi
+}
+
+# e2e_check_contains DESCRIPTION NEEDLE HAYSTACK: NEEDLE is one whole line of HAYSTACK.
+e2e_check_contains() {
+  if grep -qxF -- "$2" <<<"$3"; then
+    e2e_pass "$1"
+  else
+    e2e_fail "$1" "missing line: '$2'" "in: '$(tr '\n' ' ' <<<"$3")'"
+  fi
+}
+
+# e2e_check_empty DESCRIPTION VALUE
+e2e_check_empty() {
+  if [[ -z "$2" ]]; then
+    e2e_pass "$1"
+  else
+    e2e_fail "$1" "expected nothing, got:" "$2"
+  fi
+}
+
+# Prints the summary and ends the script: 0 when every check passed.
+e2e_finish() {
+  if ((E2E_FAILURES > 0)); then
+    printf '%s: %d of %d checks failed\n' "$E2E_NAME" "$E2E_FAILURES" "$E2E_CHECKS"
+    exit 1
+  fi
+  if ((E2E_CHECKS == 0)); then
+    printf '%s: no check ran\n' "$E2E_NAME"
+    exit 1
+  fi
+  printf '%s: all %d checks passed\n' "$E2E_NAME" "$E2E_CHECKS"
+  exit 0
+}
+
+# ---------------------------------------------------------------- processes
+
+# e2e_require TOOL...: skips the test when a tool is missing.
+e2e_require() {
+  local tool missing=()
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+  done
+  ((${#missing[@]} == 0)) || e2e_skip "missing tools: ${missing[*]} (scripts/install-deps installs them)"
+}
+
+# e2e_wait_until SECONDS COMMAND [ARG...]: polls every 0.1 s; fails when time runs out.
+e2e_wait_until() {
+  local tries=$(($1 * 10))
+  shift
+  while ((tries-- > 0)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+e2e__alive() {
+  # A child that has exited stays a zombie until it is waited for: that is not alive.
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+  [[ -n "$state" && "$state" != Z ]]
+}
+
+e2e__start_time() { awk '{print $22}' "/proc/$1/stat" 2>/dev/null; }
+
+# e2e_stop_pid PID: asks the process to end, and kills it after 3 s.
+e2e_stop_pid() {
+  local pid=$1 tries=30
+  kill -TERM "$pid" 2>/dev/null || true
+  while ((tries-- > 0)) && e2e__alive "$pid"; do sleep 0.1; done
+  if e2e__alive "$pid"; then
+    e2e_log "process $pid did not end on SIGTERM; killing it"
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
+e2e__forget_pid() {
+  local pid=$1 kept=() p
+  for p in "${E2E_PIDS[@]}"; do [[ "$p" == "$pid" ]] || kept+=("$p"); done
+  E2E_PIDS=("${kept[@]}")
+}
+
+# Ends the script with SIGTERM once the deadline is reached, so that the teardown
+# still runs (a test runner's own timeout would kill the script outright and leave
+# the forked bus daemon behind).
+e2e__start_watchdog() {
+  local main=$$ started
+  started=$(e2e__start_time $$)
+  (
+    exec >/dev/null 2>&1
+    sleep "$E2E_DEADLINE" &
+    sleeper=$!
+    trap 'kill "$sleeper"; exit 0' TERM
+    wait "$sleeper"
+    [[ "$(e2e__start_time "$main")" == "$started" ]] && kill -TERM "$main"
+  ) &
+  E2E_PIDS+=($!)
+}
+
+e2e__on_signal() {
+  printf 'FATAL: stopped by SIG%s (the deadline is %s s)\n' "$1" "$E2E_DEADLINE"
+  E2E_FAILURES=$((E2E_FAILURES + 1))
+  exit 1
+}
+
+e2e_teardown() {
+  local status=$?
+  trap - EXIT TERM INT
+  if [[ -n "$E2E_ROOT" && -d "$E2E_ROOT" ]] && ((E2E_FAILURES > 0 || (status != 0 && status != 77))); then
+    e2e__save_evidence
+  fi
+  local i
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do e2e_stop_pid "${E2E_PIDS[i]}"; done
+  E2E_PIDS=()
+  [[ -n "$E2E_ROOT" ]] && rm -rf "$E2E_ROOT"
+  E2E_ROOT=""
+  exit "$status"
+}
+
+# On failure: the logs of the gadget and its peers, and a screenshot kept outside
+# the temporary root.
+e2e__save_evidence() {
+  local log
+  for log in "$E2E_ROOT"/logs/*.log; do
+    [[ -s "$log" ]] || continue
+    printf -- '--- %s (last lines)\n' "$(basename "$log")"
+    tail -n 20 "$log"
+  done
+  if [[ -n "${DISPLAY:-}" ]]; then
+    local shot
+    shot="${E2E_EVIDENCE_DIR:-${TMPDIR:-/tmp}}/trashlet-e2e-$E2E_NAME-$$.png"
+    import -window root "$shot" 2>/dev/null && printf 'screenshot at failure: %s\n' "$shot"
+  fi
+}
+
+# e2e__start LOGNAME COMMAND [ARG...]: starts a process in the background, records
+# its pid in E2E_LAST_PID and E2E_PIDS, and sends its output to logs/LOGNAME.log.
+e2e__start() {
+  local name=$1
+  shift
+  "$@" </dev/null >"$E2E_ROOT/logs/$name.log" 2>&1 &
+  E2E_LAST_PID=$!
+  E2E_PIDS+=("$E2E_LAST_PID")
+}
+
+# ---------------------------------------------------------------- session
+
+# e2e_setup [--no-bus]: the temporary root, the isolated folders, a private session
+# bus (or, with --no-bus, a bus address that leads nowhere, so that libdbus does not
+# start a daemon of its own), Xvfb on a free display and openbox.
+e2e_setup() {
+  local bus=private arg
+  for arg in "$@"; do
+    case "$arg" in
+      --no-bus) bus=none ;;
+      *) e2e_die "e2e_setup: unknown option $arg" ;;
+    esac
+  done
+  e2e_require Xvfb openbox xdotool xprop xwininfo import convert dbus-daemon
+
+  trap e2e_teardown EXIT
+  trap 'e2e__on_signal TERM' TERM
+  trap 'e2e__on_signal INT' INT
+
+  E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/trashlet-e2e.XXXXXX")
+  mkdir -p "$E2E_ROOT/logs" "$E2E_ROOT/app"
+  E2E_APP_DIR=$E2E_ROOT/app
+  E2E_SETTINGS_FILE=$E2E_APP_DIR/trashlet.ini
+  E2E_GADGET_EXE=$E2E_APP_DIR/trashlet
+  e2e__start_watchdog
+
+  export HOME=$E2E_ROOT/home
+  export XDG_DATA_HOME=$HOME/.local/share
+  export XDG_CONFIG_HOME=$HOME/.config
+  export XDG_CACHE_HOME=$HOME/.cache
+  export XDG_RUNTIME_DIR=$E2E_ROOT/runtime
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
+  # Nothing of the caller's desktop may leak in: no Wayland, no platform choice,
+  # no theme plugin, no session manager.
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE \
+    SESSION_MANAGER XDG_CURRENT_DESKTOP XDG_SESSION_TYPE DESKTOP_SESSION
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+  if [[ "$bus" == private ]]; then
+    local address pid
+    dbus-daemon --session --fork --address="unix:path=$E2E_ROOT/bus" \
+      --print-address=3 --print-pid=4 3>"$E2E_ROOT/bus.address" 4>"$E2E_ROOT/bus.pid" \
+      </dev/null >"$E2E_ROOT/logs/dbus.log" 2>&1 || e2e_die "dbus-daemon did not start"
+    address=$(head -n 1 "$E2E_ROOT/bus.address")
+    pid=$(head -n 1 "$E2E_ROOT/bus.pid")
+    [[ -n "$address" && -n "$pid" ]] || e2e_die "dbus-daemon printed no address or pid"
+    E2E_PIDS+=("$pid")
+    export DBUS_SESSION_BUS_ADDRESS=$address
+  else
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+  fi
+
+  # Xvfb picks a free display itself and reports its number on fd 5.
+  Xvfb -displayfd 5 -screen 0 "$E2E_SCREEN" -nolisten tcp \
+    5>"$E2E_ROOT/display" </dev/null >"$E2E_ROOT/logs/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  local xvfb=$!
+  e2e_wait_until 10 test -s "$E2E_ROOT/display" || e2e_die "Xvfb reported no display"
+  export DISPLAY=":$(head -n 1 "$E2E_ROOT/display")"
+  e2e_wait_until 10 xprop -root -len 0 _NET_NONE || e2e_die "Xvfb on $DISPLAY does not answer"
+  e2e__alive "$xvfb" || e2e_die "Xvfb ended at once"
+
+  e2e__start openbox openbox --sm-disable
+  E2E_PEER_PIDS+=("$E2E_LAST_PID")
+  e2e_wait_until 10 e2e__wm_running || e2e_die "openbox did not start"
+}
+
+e2e__wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+# Starts tint2 as notification-area host, with a copy of the system's default
+# configuration (without -c it writes one into the user's configuration folder).
+e2e_start_tray() {
+  e2e_require tint2
+  local config=$E2E_ROOT/tint2rc
+  cp /etc/xdg/tint2/tint2rc "$config" || e2e_die "no /etc/xdg/tint2/tint2rc"
+  e2e__start tint2 tint2 -c "$config"
+  local pid=$E2E_LAST_PID
+  E2E_PEER_PIDS+=("$pid")
+  e2e_wait_until 10 e2e__has_window_of "$pid" || e2e_die "tint2 showed no panel"
+  # The panel maps after the tray selection was taken; give it a moment to settle.
+  sleep 0.3
+}
+
+e2e__has_window_of() { [[ -n "$(e2e_windows "$1")" ]]; }
+
+# ---------------------------------------------------------------- the gadget
+
+# e2e_start_gadget [ARG...]: copies $TRASHLET_BIN into the temporary root (so that
+# the settings file beside the executable lands there), starts it in the background
+# and waits until the window manager manages its window. Sets E2E_GADGET_PID and
+# E2E_GADGET_WINDOW. Returns 1 (with a message) when no window appears.
+e2e_start_gadget() {
+  local bin=${TRASHLET_BIN:-}
+  [[ -n "$bin" ]] || e2e_die "TRASHLET_BIN is not set (the path of the built trashlet)"
+  [[ -x "$bin" ]] || e2e_die "TRASHLET_BIN=$bin is not an executable file"
+  [[ -x "$E2E_GADGET_EXE" ]] || cp "$bin" "$E2E_GADGET_EXE"
+  E2E_GADGET_LOG=$E2E_ROOT/logs/gadget.log
+  "$E2E_GADGET_EXE" "$@" </dev/null >>"$E2E_GADGET_LOG" 2>&1 &
+  E2E_GADGET_PID=$!
+  E2E_PIDS+=("$E2E_GADGET_PID")
+  E2E_GADGET_WINDOW=""
+  if ! e2e_wait_until "$E2E_WINDOW_TIMEOUT" e2e__has_window_of "$E2E_GADGET_PID"; then
+    if e2e__alive "$E2E_GADGET_PID"; then
+      printf 'no gadget window within %s s (pid %s)\n' "$E2E_WINDOW_TIMEOUT" "$E2E_GADGET_PID"
+    else
+      wait "$E2E_GADGET_PID"
+      printf 'the gadget ended with status %s before it showed a window\n' "$?"
+    fi
+    [[ -s "$E2E_GADGET_LOG" ]] && sed 's/^/  gadget: /' "$E2E_GADGET_LOG"
+    return 1
+  fi
+  E2E_GADGET_WINDOW=$(e2e_window_id)
+}
+
+# Ends the gadget started last (SIGTERM, then SIGKILL after 3 s).
+e2e_stop_gadget() {
+  [[ -n "$E2E_GADGET_PID" ]] || return 0
+  e2e_stop_pid "$E2E_GADGET_PID"
+  e2e__forget_pid "$E2E_GADGET_PID"
+  E2E_GADGET_PID=""
+  E2E_GADGET_WINDOW=""
+}
+
+# The gadget's output so far (stdout and stderr).
+e2e_gadget_log() { cat "$E2E_GADGET_LOG" 2>/dev/null; }
+
+# e2e_windows [PID]: the windows the window manager manages and shows
+# (_NET_CLIENT_LIST), one hex id a line: those of PID, or without PID all that do not
+# belong to the harness's own peers (openbox, tint2). Override-redirect windows, such
+# as popup menus and the tray icon embedded in tint2, are never in this list.
+e2e_windows() {
+  local want=${1:-} window pid peer
+  for window in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+    pid=$(e2e_window_pid "$window")
+    if [[ -n "$want" ]]; then
+      [[ "$pid" == "$want" ]] && echo "$window"
+    else
+      for peer in "${E2E_PEER_PIDS[@]}"; do [[ "$pid" == "$peer" ]] && continue 2; done
+      echo "$window"
+    fi
+  done
+  return 0
+}
+
+# e2e_window_pid WINDOW: the _NET_WM_PID of a window (empty when it has none).
+e2e_window_pid() {
+  xprop -id "$1" _NET_WM_PID 2>/dev/null | sed -n 's/^_NET_WM_PID(CARDINAL) = //p'
+}
+
+# e2e_window_id [PID]: the one managed window of the gadget (or of PID); fails and
+# says so when there is none or more than one.
+e2e_window_id() {
+  local pid=${1:-$E2E_GADGET_PID} windows count
+  windows=$(e2e_windows "$pid")
+  count=$(grep -c . <<<"$windows" || true)
+  if ((count != 1)); then
+    printf 'expected one window of pid %s, found %s: %s\n' "$pid" "$count" "$(tr '\n' ' ' <<<"$windows")" >&2
+    return 1
+  fi
+  echo "$windows"
+}
+
+# e2e_geometry [WINDOW]: "X Y WIDTH HEIGHT" of a window in screen coordinates.
+e2e_geometry() {
+  local window=${1:-$E2E_GADGET_WINDOW}
+  xwininfo -id "$window" | awk -F: '
+    /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+    /^ *Width/ { w = $2 } /^ *Height/ { h = $2 }
+    END { if (w == "") exit 1; printf "%d %d %d %d\n", x, y, w, h }'
+}
+
+# e2e_net_wm_state [WINDOW]: the atoms of the window's _NET_WM_STATE, one a line.
+e2e_net_wm_state() {
+  local window=${1:-$E2E_GADGET_WINDOW}
+  xprop -id "$window" _NET_WM_STATE | sed -n 's/^_NET_WM_STATE(ATOM) = //p' | tr -s ', ' '\n' | grep .
+  return 0
+}
+
+# e2e_window_property WINDOW NAME: the value part of xprop's answer for one property.
+e2e_window_property() {
+  xprop -id "$1" "$2" | sed -n "s/^$2([^)]*) = //p"
+}
+
+# ---------------------------------------------------------------- the screen
+
+# e2e_screenshot FILE: the whole screen as a picture (the format follows FILE's extension).
+e2e_screenshot() { import -window root "$1"; }
+
+# e2e_pixel X Y [FILE]: the colour of one pixel as R,G,B (0..255), from FILE or from a
+# fresh grab of the screen.
+e2e_pixel() {
+  local x=$1 y=$2 file=${3:-}
+  local format="%[fx:int(255*p{$x,$y}.r+0.5)],%[fx:int(255*p{$x,$y}.g+0.5)],%[fx:int(255*p{$x,$y}.b+0.5)]"
+  if [[ -n "$file" ]]; then
+    convert "$file" -format "$format" info:
+  else
+    import -window root -crop "1x1+$x+$y" +repage -format '%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]' info:
+  fi
+}
+
+# ---------------------------------------------------------------- input
+# Real input through the X server. Pauses between the steps let the toolkit see
+# each event on its own (moves without pauses never start a drag).
+
+# e2e_click X Y [BUTTON]: moves the pointer to screen position X,Y and clicks.
+e2e_click() {
+  xdotool mousemove --sync "$1" "$2"
+  sleep 0.15
+  xdotool click "${3:-1}"
+  sleep 0.15
+}
+
+# e2e_double_click X Y
+e2e_double_click() {
+  xdotool mousemove --sync "$1" "$2"
+  sleep 0.15
+  xdotool click --repeat 2 --delay 80 1
+  sleep 0.15
+}
+
+# e2e_drag X1 Y1 X2 Y2 [BUTTON]: presses at X1,Y1, moves in 20 steps to X2,Y2,
+# wiggles one pixel there and releases.
+e2e_drag() {
+  local x1=$1 y1=$2 x2=$3 y2=$4 button=${5:-1} step
+  xdotool mousemove --sync "$x1" "$y1"
+  sleep 0.2
+  xdotool mousedown "$button"
+  sleep 0.2
+  for step in $(seq 1 20); do
+    xdotool mousemove "$((x1 + (x2 - x1) * step / 20))" "$((y1 + (y2 - y1) * step / 20))"
+    sleep 0.04
+  done
+  xdotool mousemove "$((x2 + 1))" "$y2"
+  sleep 0.2
+  xdotool mousemove "$x2" "$y2"
+  sleep 0.2
+  xdotool mouseup "$button"
+  sleep 0.2
+}
+
+# e2e_key KEY...: key strokes to the focused window, e.g. e2e_key alt+F4
+e2e_key() {
+  xdotool key --delay 80 "$@"
+  sleep 0.15
+}
+
+# ---------------------------------------------------------------- files
+
+# e2e_files_under_home: every file and folder below HOME (relative, folders end in
+# "/"), except the ones e2e_setup made and the ones the harness's peers write
+# (E2E_HOME_IGNORE).
+e2e_files_under_home() {
+  local ignore
+  ignore=$(printf '%s\n' "${E2E_HOME_IGNORE[@]}")
+  find "$HOME" -mindepth 1 \( -type d -printf '%P/\n' \) -o -printf '%P\n' | sort |
+    while IFS= read -r path; do
+      grep -qxF -- "${path%/}" <<<"$ignore" || printf '%s\n' "$path"
+    done
+}

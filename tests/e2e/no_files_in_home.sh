@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The gadget writes nothing under HOME: its settings file lies beside the executable,
+# and neither it nor its toolkit keeps state or caches in the user's folders.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+
+e2e_setup
+e2e_start_tray
+before=$(e2e_files_under_home)
+e2e_check_empty "nothing under HOME before the gadget starts" "$before"
+
+e2e_start_gadget || e2e_die "the gadget did not show its window"
+sleep 3
+e2e_check "the gadget still runs after 3 s" e2e__alive "$E2E_GADGET_PID"
+e2e_check_empty "no file under HOME after start and 3 s of running" "$(e2e_files_under_home)"
+e2e_stop_gadget
+e2e_check_empty "no file under HOME after the gadget ended" "$(e2e_files_under_home)"
+e2e_check_empty "nothing in the executable's folder but the executable" \
+  "$(find "$E2E_APP_DIR" -mindepth 1 ! -path "$E2E_GADGET_EXE")"
+
+e2e_finish
