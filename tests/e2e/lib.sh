@@ -499,3 +499,28 @@ e2e_files_under_home() {
       grep -qxF -- "${path%/}" <<<"$ignore" || printf '%s\n' "$path"
     done
 }
+
+# ---------------------------------------------------------------- tray
+
+# e2e_tray_icon [PID]: the gadget's icon window embedded in tint2's notification
+# area (empty when it shows none). Needs e2e_start_tray.
+e2e_tray_icon() {
+  local pid=${1:-$E2E_GADGET_PID} peer panel window
+  for peer in "${E2E_PEER_PIDS[@]}"; do
+    for panel in $(e2e_windows "$peer"); do
+      [[ "$(e2e_window_property "$panel" WM_CLASS)" == '"tint2", "Tint2"' ]] || continue
+      for window in $(xwininfo -id "$panel" -tree | grep -o '^ *0x[0-9a-f]*'); do
+        [[ "$(e2e_window_pid "$window")" == "$pid" ]] || continue
+        xwininfo -id "$window" | grep -q 'Map State: IsViewable' && echo "$window"
+      done
+    done
+  done
+  return 0
+}
+
+# e2e_click_at WINDOW DX DY [BUTTON]: clicks at DX,DY inside a window.
+e2e_click_at() {
+  local x y
+  read -r x y _ _ < <(e2e_geometry "$1")
+  e2e_click "$((x + $2))" "$((y + $3))" "${4:-1}"
+}
