@@ -1,0 +1,54 @@
+// The program body: one copy per user, then the gadget window and the
+// event loop until it closes.
+#include "framework/Application.h"
+#include "gadget/Unit1.h"
+#include "shell/instance_lock.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdlib>
+
+namespace {
+
+// A Wayland client cannot place its own window, and the gadget lives by its
+// position: run through XWayland unless the user chose a platform.
+void PreferX11OnWayland()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+std::string RuntimeDir()
+{
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    return dir ? dir : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const shell::InstanceLock lock("mxTrashlet", RuntimeDir());
+    if (lock.another_copy_runs())
+        return 0;
+
+    PreferX11OnWayland();
+    // Sizes and fonts are in pixels and do not follow the display's scale.
+    if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication qtApplication(argc, argv);
+    // The gadget can be hidden while a dialog is open; only closing the
+    // gadget window ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/trashlet.png")));
+
+    TApplication application;
+    application.SetTitle(QStringLiteral("Trashlet"));
+
+    TForm1 form1;
+    form1.RunCreationHandler();
+    application.SetMainForm(&form1);
+    form1.show();
+    return QApplication::exec();
+}

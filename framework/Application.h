@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+// The application object: title, main window, the standard error box and
+// the event loop's helpers. One exists per program (`Application`).
+class TApplication final {
+public:
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    QString Title() const { return title_; }
+    void SetTitle(const QString& title);
+
+    // The window whose closing ends the program; set once start-up is over.
+    QWidget* MainForm() const { return mainForm_; }
+    void SetMainForm(QWidget* form) { mainForm_ = form; }
+
+    // Runs one event's work; an error it does not catch itself ends the
+    // event there and is shown in the standard error box.
+    void Guard(const std::function<void()>& work);
+    void ShowException(const std::exception& error);
+
+    // Handles all pending events once.
+    void ProcessMessages();
+
+    // Test seam: where the standard error box's texts go instead of a
+    // modal box (empty = show the box).
+    std::function<void(const QString& text)> ErrorBoxSink;
+
+private:
+    QString title_;
+    QWidget* mainForm_ = nullptr;
+};
+
+extern TApplication* Application;

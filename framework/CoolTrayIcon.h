@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <functional>
+
+class QSystemTrayIcon;
+class QWidget;
+class TPopupMenu;
+
+// The icon in the notification area. A left click (press and release over
+// the icon; a double-click counts once) raises OnClick; a right press opens
+// PopupMenu at the cursor, with the main window brought to the front first.
+// Visible from creation; removed from the notification area when destroyed.
+class TCoolTrayIcon final : public QObject {
+public:
+    TCoolTrayIcon(QWidget* owner, const QString& name);
+    ~TCoolTrayIcon() override;
+
+    void SetIcon(const QIcon& icon);
+    bool IconVisible() const { return visible_; }
+    void SetIconVisible(bool visible);
+
+    TPopupMenu* PopupMenu = nullptr;
+    std::function<void()> OnClick;
+    // General-purpose integer of the component; the program keeps its
+    // hidden-window flag here.
+    int Tag = 0;
+
+    // Shows / hides the main window (the owner).
+    void ShowMainForm();
+    void HideMainForm();
+
+    // Whether the desktop has a notification area right now.
+    static bool TrayAvailable();
+    QSystemTrayIcon* NativeIcon() const { return icon_; }
+
+    // What a right press over the icon does (also reachable from tests).
+    void OpenPopupAtCursor();
+
+private:
+    QWidget* owner_;
+    QSystemTrayIcon* icon_;
+    bool visible_ = false;
+};

@@ -1,0 +1,101 @@
+#include "framework/Image.h"
+
+#include <QPainter>
+
+TImage::TImage(QWidget* parent, const QString& name) : QWidget(parent)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void TImage::SetPicture(const QImage& picture, bool ownAlpha)
+{
+    picture_ = picture;
+    ownAlpha_ = ownAlpha;
+    RebuildDrawnPicture();
+    ApplyAutoSize();
+    update();
+}
+
+void TImage::AssignPicture(const TImage& source)
+{
+    picture_ = source.picture_;
+    ownAlpha_ = source.ownAlpha_;
+    if (source.transparent_ == transparent_)
+        drawn_ = source.drawn_;  // shared, not rebuilt
+    else
+        RebuildDrawnPicture();
+    ApplyAutoSize();
+    update();
+}
+
+void TImage::ClearPicture()
+{
+    picture_ = QImage();
+    drawn_ = QPixmap();
+    ownAlpha_ = false;
+    update();
+}
+
+void TImage::SetTransparent(bool transparent)
+{
+    if (transparent == transparent_)
+        return;
+    transparent_ = transparent;
+    RebuildDrawnPicture();
+    update();
+}
+
+void TImage::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    ApplyAutoSize();
+}
+
+void TImage::SetLayerEnabled(bool enabled)
+{
+    layerEnabled_ = enabled;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+}
+
+void TImage::RebuildDrawnPicture()
+{
+    if (picture_.isNull()) {
+        drawn_ = QPixmap();
+        return;
+    }
+    if (ownAlpha_ || !transparent_) {
+        drawn_ = QPixmap::fromImage(picture_);
+        return;
+    }
+    // Key out the colour of the bottom-left pixel.
+    QImage keyed = picture_.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = keyed.pixel(0, keyed.height() - 1) | 0xFF000000u;
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x) {
+            if ((line[x] | 0xFF000000u) == key)
+                line[x] = 0;
+        }
+    }
+    drawn_ = QPixmap::fromImage(keyed);
+}
+
+void TImage::ApplyAutoSize()
+{
+    if (autoSize_ && !picture_.isNull())
+        resize(picture_.size());
+}
+
+void TImage::paintEvent(QPaintEvent*)
+{
+    if (drawn_.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, drawn_);
+}
+
+void TImage::mousePressEvent(QMouseEvent* event) { DispatchMousePress(this, Mouse, event); }
+void TImage::mouseMoveEvent(QMouseEvent* event) { DispatchMouseMove(this, Mouse, event); }
+void TImage::mouseReleaseEvent(QMouseEvent* event) { DispatchMouseRelease(this, Mouse, event); }
+void TImage::mouseDoubleClickEvent(QMouseEvent* event) { DispatchMouseDoubleClick(this, Mouse, event); }

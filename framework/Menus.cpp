@@ -1,0 +1,81 @@
+#include "framework/Menus.h"
+
+#include "framework/Application.h"
+
+#include <QAction>
+#include <QWidget>
+
+QIcon TImageList::Glyph(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    return glyphs_[static_cast<std::size_t>(index)];
+}
+
+TMenuItem::TMenuItem(QObject* owner, const QString& name, const QString& caption)
+    : name_(name), action_(new QAction(caption, owner))
+{
+    action_->setObjectName(name);
+    action_->setSeparator(caption == QLatin1String("-"));
+    action_->setIconVisibleInMenu(true);
+    QObject::connect(action_, &QAction::triggered, action_, [this](bool checked) {
+        // QAction flips a checkable action's mark on its own before it
+        // reports the choice; put it back so the handler decides.
+        if (action_->isCheckable())
+            action_->setChecked(!checked);
+        if (OnClick)
+            Application->Guard(OnClick);
+    });
+}
+
+QString TMenuItem::Caption() const { return action_->text(); }
+bool TMenuItem::IsSeparator() const { return action_->isSeparator(); }
+bool TMenuItem::Checked() const { return action_->isChecked(); }
+
+void TMenuItem::SetChecked(bool checked)
+{
+    action_->setCheckable(true);
+    action_->setChecked(checked);
+}
+
+bool TMenuItem::Enabled() const { return action_->isEnabled(); }
+void TMenuItem::SetEnabled(bool enabled) { action_->setEnabled(enabled); }
+bool TMenuItem::Visible() const { return action_->isVisible(); }
+void TMenuItem::SetVisible(bool visible) { action_->setVisible(visible); }
+
+void TMenuItem::SetImageIndex(int index, const TImageList* images)
+{
+    imageIndex_ = index;
+    action_->setIcon(images ? images->Glyph(index) : QIcon());
+}
+
+void TMenuItem::SetSubmenu(const std::vector<TMenuItem*>& children)
+{
+    if (!submenu_) {
+        submenu_ = new QMenu(action_->text());
+        submenu_->setObjectName(name_ + QLatin1String("Menu"));
+        QObject::connect(action_, &QObject::destroyed, submenu_, &QObject::deleteLater);
+        action_->setMenu(submenu_);
+    }
+    submenu_->clear();
+    for (TMenuItem* child : children)
+        submenu_->addAction(child->Action());
+}
+
+TPopupMenu::TPopupMenu(QWidget* owner, const QString& name) : QMenu(owner)
+{
+    setObjectName(name);
+}
+
+void TPopupMenu::SetItems(const std::vector<TMenuItem*>& items)
+{
+    items_ = items;
+    clear();
+    for (TMenuItem* item : items)
+        addAction(item->Action());
+}
+
+void TPopupMenu::Popup(const QPoint& screenPos)
+{
+    exec(screenPos);
+}

@@ -1,0 +1,77 @@
+// Emptying the trash and the turning-symbol animation.
+#include "gadget/Unit1.h"
+
+#include "framework/Application.h"
+#include "framework/Image.h"
+#include "framework/Label.h"
+#include "framework/Menus.h"
+#include "framework/Timer.h"
+#include "framework/dialogs/MessageDialogs.h"
+#include "gadget/BackgroundJob.h"
+#include "gadget/TrashPrompts.h"
+#include "shell/trash_empty.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+namespace {
+
+// Waits 100 ms while pending events are handled (repaints, a menu opened
+// with the right button, a drop, the tray icon). Events are handled by hand
+// rather than in a nested event loop, so that choosing Exit meanwhile lets
+// the animation play to its end.
+void PauseHandlingEvents(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds, Qt::PreciseTimer);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(milliseconds);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(deadline.remainingTime()));
+}
+
+}  // namespace
+
+void TForm1::EmptyTrashlet1Click(QObject*)
+{
+    EmptyAllTrashes(this);
+    if (CountBinItems() != 0)
+        return;
+    Timer2->SetEnabled(false);
+    PlayEmptyAnimation();
+}
+
+void TForm1::PlayEmptyAnimation()
+{
+    try {
+        ImaGomi->hide();
+        if (Anime1->Checked()) {
+            ImaAnime->show();
+            // One step more than there are frames: the last moves the strip
+            // wholly above the window.
+            const int frames = ImaAnime->height() / 64;
+            for (int step = 0; step <= frames; ++step) {
+                ImaAnime->SetTop(-64 * step);
+                PauseHandlingEvents(100);
+            }
+            ImaAnime->hide();
+        }
+        ImaGomi->AssignPicture(*ImaEmpty);
+        ImaGomi->show();
+        FLastCount = 0;
+        LabCnt->hide();
+        LabCnt2->hide();
+        EmptyTrashlet1->SetEnabled(false);
+        if (AutoUpdate1->Checked())
+            Timer2->SetEnabled(true);
+    } catch (...) {
+        Close();
+    }
+}
+
+void TForm1::Animation1Click(QObject*)
+{
+    PlayEmptyAnimation();
+}

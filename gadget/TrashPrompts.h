@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+// The questions and reports of the trash operations. They are Trashlet's
+// own dialogs; tests put their own answers in their place.
+struct TrashPrompts {
+    enum class FailureChoice { Skip, Stop };
+
+    // Yes / No before anything is moved or deleted.
+    std::function<bool(QWidget* owner, const QString& caption, const QString& text)> Confirm;
+    // An item that could not be moved: skip it and go on, or stop the drop.
+    std::function<FailureChoice(QWidget* owner, const QString& path, const QString& reason)> ItemFailed;
+    // An item whose volume has no trash: delete it for good? The default
+    // answer keeps it.
+    std::function<bool(QWidget* owner, const QString& path, const QString& reason)> DeleteForGood;
+    // What could not be done, in one dialog at the end.
+    std::function<void(QWidget* owner, const QString& caption, const QStringList& failures)> ReportFailures;
+};
+
+// The prompts in use: the dialogs, unless a test replaced them.
+TrashPrompts& CurrentTrashPrompts();
+
+// The dialogs themselves.
+TrashPrompts DialogTrashPrompts();
+
+// Moves dropped items to the trash: one confirmation for all, a progress
+// window for long work, a question for each item that fails. Items that
+// are not moved stay where they were.
+void TrashDroppedItems(QWidget* owner, const QStringList& paths);
+
+// Empties every trash of the user after one confirmation, with a progress
+// window for long work and one report of what could not be deleted.
+void EmptyAllTrashes(QWidget* owner);

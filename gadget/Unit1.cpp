@@ -1,0 +1,284 @@
+// The gadget window: its components as the form builds them, the start-up
+// handler and the routing of mouse, keyboard and drop events.
+#include "gadget/Unit1.h"
+
+#include "framework/Application.h"
+#include "framework/CoolTrayIcon.h"
+#include "framework/Image.h"
+#include "framework/Label.h"
+#include "framework/Menus.h"
+#include "framework/Timer.h"
+#include "framework/dialogs/ColorDialog.h"
+#include "framework/dialogs/PictureDialog.h"
+#include "shell/bin_counter.h"
+#include "shell/desktop_window.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+QImage BuiltInPicture(const char* resource)
+{
+    return QImage(QString::fromLatin1(resource));
+}
+
+}  // namespace
+
+TForm1::TForm1(std::unique_ptr<shell::BinCounter> bins)
+    : QWidget(nullptr, Qt::FramelessWindowHint), bins_(std::move(bins))
+{
+    if (!bins_)
+        bins_ = std::make_unique<shell::BinCounter>(shell::environment_from_process());
+
+    // The form as designed: no frame, caption "Form1", 344 x 218, the
+    // button-face colour behind the tile.
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    resize(344, 218);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+
+    CreateLayers();
+    CreateLabels();
+    Timer2 = new TTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->OnTimer = [this] { Timer2Timer(Timer2); };
+    Timer2->SetInterval(2000);
+    Timer2->SetEnabled(false);
+    CreateMenu();
+    CreateDialogsAndTray();
+    WireMouseHandlers();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateLayers()
+{
+    ImaTile = new TImage(this, QStringLiteral("ImaTile"));
+    ImaTile->SetAutoSize(true);
+    ImaTile->SetPicture(BuiltInPicture(":/images/tile.bmp"));
+    ImaTile->move(0, 0);
+    ImaTile->SetLayerEnabled(false);
+
+    ImaGomi = new TImage(this, QStringLiteral("ImaGomi"));
+    ImaGomi->setGeometry(0, 0, 64, 64);
+    ImaGomi->SetAutoSize(true);
+    ImaGomi->SetTransparent(true);
+    ImaGomi->SetLayerEnabled(false);
+
+    // The three holders lie outside the 64 x 64 client area and are never
+    // seen; the bin picture takes copies of their pictures.
+    auto makeHolder = [this](const QString& name, int top, const char* resource) {
+        auto* holder = new TImage(this, name);
+        holder->setGeometry(80, top, 64, 64);
+        holder->SetTransparent(true);
+        holder->SetAutoSize(true);
+        holder->SetPicture(BuiltInPicture(resource));
+        holder->SetLayerEnabled(false);
+        return holder;
+    };
+    ImaEmpty = makeHolder(QStringLiteral("ImaEmpty"), 3, ":/images/empty.bmp");
+    ImaFull = makeHolder(QStringLiteral("ImaFull"), 72, ":/images/full.bmp");
+    ImaFull2 = makeHolder(QStringLiteral("ImaFull2"), 144, ":/images/full2.bmp");
+}
+
+void TForm1::CreateLabels()
+{
+    auto makeLabel = [this](const QString& name, int left, int top, int colour) {
+        auto* label = new TLabel(this, name);
+        QFont arial(QStringLiteral("Arial"));
+        arial.setPixelSize(11);
+        arial.setWeight(QFont::Normal);
+        arial.setStyleHint(QFont::SansSerif);
+        label->setFont(arial);
+        label->setGeometry(left, top, 21, 15);
+        label->SetFontColor(colour);
+        label->SetCaption(QStringLiteral("666"));
+        return label;
+    };
+    LabCnt2 = makeLabel(QStringLiteral("LabCnt2"), 4, 5, 0xFFFFFF);
+    LabCnt = makeLabel(QStringLiteral("LabCnt"), 3, 4, 0);
+
+    // The animation strip is the topmost layer, shown only while it plays.
+    ImaAnime = new TImage(this, QStringLiteral("ImaAnime"));
+    ImaAnime->SetTransparent(true);
+    ImaAnime->SetPicture(BuiltInPicture(":/images/anime.bmp"));
+    ImaAnime->move(0, 0);
+    ImaAnime->hide();
+}
+
+void TForm1::CreateMenu()
+{
+    ImageList1 = new TImageList;
+    ImageList1->Add(QIcon(QStringLiteral(":/images/glyph_open.png")));
+    ImageList1->Add(QIcon(QStringLiteral(":/images/glyph_clear.png")));
+    ImageList1->Add(QIcon(QStringLiteral(":/images/glyph_empty.png")));
+
+    auto item = [this](const char* name, const QString& caption, std::function<void()> handler = {}) {
+        auto* menuItem = new TMenuItem(this, QString::fromLatin1(name), caption);
+        menuItem->OnClick = std::move(handler);
+        return menuItem;
+    };
+    EmptyTrashlet1 = item("EmptyTrashlet1", QStringLiteral("Empty Trashlet"), [this] { EmptyTrashlet1Click(this); });
+    EmptyTrashlet1->SetImageIndex(2, ImageList1);
+    Open1 = item("Open1", QStringLiteral("Open"), [this] { FormDblClick(this); });
+    Open1->SetImageIndex(0, ImageList1);
+    ClearRecent1 = item("ClearRecent1", QStringLiteral("Clear Recent-Docs"), [this] { ClearRecent1Click(this); });
+    ClearRecent1->SetImageIndex(1, ImageList1);
+    N1 = item("N1", QStringLiteral("-"));
+    Position1 = item("Position1", QStringLiteral("Position"));
+    AlwaysTop1 = item("AlwaysTop1", QStringLiteral("Always on Top"), [this] { AlwaysTop1Click(this); });
+    Lock1 = item("Lock1", QStringLiteral("Lock"), [this] { Lock1Click(this); });
+    Default1 = item("Default1", QStringLiteral("Default"), [this] { Default1Click(this); });
+    Config1 = item("Config1", QStringLiteral("Config"));
+    AutoUpdate1 = item("AutoUpdate1", QStringLiteral("Auto Update"), [this] { AutoUpdate1Click(this); });
+    Anime1 = item("Anime1", QStringLiteral("Animation"), [this] { Anime1Click(this); });
+    Trayicon1 = item("Trayicon1", QStringLiteral("Trayicon"), [this] { Trayicon1Click(this); });
+    TilePicture1 = item("TilePicture1", QStringLiteral("Tile Picture..."), [this] { TilePicture1Click(this); });
+    Color1 = item("Color1", QStringLiteral("Color1..."), [this] { Color1Click(this); });
+    Color2 = item("Color2", QStringLiteral("Color2..."), [this] { Color2Click(this); });
+    Interval1 = item("Interval1", QStringLiteral("Interval..."), [this] { Interval1Click(this); });
+    Objects1 = item("Objects1", QStringLiteral("Objects..."), [this] { Objects1Click(this); });
+    About1 = item("About1", QStringLiteral("About"), [this] { About1Click(this); });
+    N2 = item("N2", QStringLiteral("-"));
+    Close1 = item("Close1", QStringLiteral("Exit"), [this] { Close1Click(this); });
+    Animation1 = item("Animation1", QString::fromUtf8("アニメーション"), [this] { Animation1Click(this); });
+    Animation1->SetVisible(false);
+
+    // Items that show a check mark hold it from the start.
+    for (TMenuItem* checkable : {AlwaysTop1, Lock1, AutoUpdate1, Anime1, Trayicon1})
+        checkable->SetChecked(false);
+
+    Position1->SetSubmenu({AlwaysTop1, Lock1, Default1});
+    Config1->SetSubmenu({AutoUpdate1, Anime1, Trayicon1, TilePicture1, Color1, Color2, Interval1, Objects1});
+    PopupMenu1 = new TPopupMenu(this, QStringLiteral("PopupMenu1"));
+    PopupMenu1->SetItems({EmptyTrashlet1, Open1, ClearRecent1, N1, Position1, Config1, About1, N2, Close1, Animation1});
+}
+
+void TForm1::CreateDialogsAndTray()
+{
+    OpenPictureDialog1 = new TOpenPictureDialog;
+    ColorDialog1 = new TColorDialog;
+    CoolTrayIcon1 = new TCoolTrayIcon(this, QStringLiteral("CoolTrayIcon1"));
+    CoolTrayIcon1->SetIcon(QIcon(QStringLiteral(":/images/tray.ico")));
+    CoolTrayIcon1->PopupMenu = PopupMenu1;
+    CoolTrayIcon1->OnClick = [this] { CoolTrayIcon1Click(CoolTrayIcon1); };
+}
+
+void TForm1::WireMouseHandlers()
+{
+    surfaceMouse_.OnMouseDown = [this](QObject* sender, Qt::MouseButton button, TShiftState shift, int x, int y) {
+        FormMouseDown(sender, button, shift, x, y);
+    };
+    surfaceMouse_.OnMouseMove = [this](QObject* sender, TShiftState shift, int x, int y) {
+        FormMouseMove(sender, shift, x, y);
+    };
+    surfaceMouse_.OnMouseUp = [this](QObject* sender, Qt::MouseButton button, TShiftState shift, int x, int y) {
+        FormMouseUp(sender, button, shift, x, y);
+    };
+    surfaceMouse_.OnDblClick = [this](QObject* sender) { FormDblClick(sender); };
+    surfaceMouse_.OnContextPopup = [this](QPoint at) { PopupAtCursor(at); };
+    LabCnt->Mouse = surfaceMouse_;
+    LabCnt2->Mouse = surfaceMouse_;
+    // The strip takes every mouse event while shown and does nothing with
+    // it, except that the window's menu still opens on a right release.
+    ImaAnime->Mouse.OnContextPopup = surfaceMouse_.OnContextPopup;
+}
+
+void TForm1::RunCreationHandler()
+{
+    Application->Guard([this] { FormCreate(this); });
+}
+
+void TForm1::FormCreate(QObject*)
+{
+    // A tool window without taskbar button or pager entry.
+    if (FAppExStyle == 0)
+        FAppExStyle = static_cast<std::uint32_t>(windowFlags().toInt());
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        shell::mark_as_tool_window(x11->connection(), static_cast<std::uint32_t>(winId()));
+
+    LoadSettings();
+    RegisterDropTarget();
+    // Qt composes every widget off screen before showing it: the layers
+    // are double-buffered already.
+    ImaAnime->move(0, 0);
+    ImaAnime->SetAutoSize(true);
+    FDragX = -1;
+    FLastCount = -1;
+    setGeometry(FSavedLeft, FSavedTop, 64, 64);
+    RefreshBin();
+}
+
+void TForm1::RegisterDropTarget()
+{
+    setAcceptDrops(true);
+}
+
+void TForm1::Close()
+{
+    if (Application && Application->MainForm() == this)
+        close();
+    else
+        hide();
+}
+
+void TForm1::PopupAtCursor(const QPoint& screenPos)
+{
+    PopupMenu1->Popup(screenPos);
+}
+
+void TForm1::mousePressEvent(QMouseEvent* event) { DispatchMousePress(this, surfaceMouse_, event); }
+void TForm1::mouseMoveEvent(QMouseEvent* event) { DispatchMouseMove(this, surfaceMouse_, event); }
+void TForm1::mouseReleaseEvent(QMouseEvent* event) { DispatchMouseRelease(this, surfaceMouse_, event); }
+void TForm1::mouseDoubleClickEvent(QMouseEvent* event) { DispatchMouseDoubleClick(this, surfaceMouse_, event); }
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event)
+{
+    // A mouse-made menu request opens on the right button's release (see
+    // DispatchMouseRelease); the keyboard's opens at the gadget's corner.
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        PopupAtCursor(mapToGlobal(QPoint(0, 0)));
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        event->accept();
+        PopupAtCursor(mapToGlobal(QPoint(0, 0)));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (Application && Application->MainForm() == this)
+        QCoreApplication::quit();
+}
+
+void TForm1::ApplyStayOnTop(bool stayOnTop)
+{
+    // Changing the hint may hide the window and give it a new native
+    // window: show it again at its place, still out of the taskbar.
+    const bool wasVisible = isVisible();
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        shell::mark_as_tool_window(x11->connection(), static_cast<std::uint32_t>(winId()));
+    setGeometry(place);
+    if (wasVisible)
+        show();
+}

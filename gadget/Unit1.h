@@ -1,0 +1,158 @@
+#pragma once
+
+#include "framework/MouseEvents.h"
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+class TImage;
+class TLabel;
+class TTimer;
+class TPopupMenu;
+class TMenuItem;
+class TImageList;
+class TOpenPictureDialog;
+class TColorDialog;
+class TCoolTrayIcon;
+namespace shell {
+class BinCounter;
+}
+
+// The gadget window: a 64 x 64 borderless tile showing the trash's state.
+// It owns every component of the program; all state lives in them and in
+// the private fields below.
+class TForm1 final : public QWidget {
+public:
+    // `bins` counts the trash; empty = the user's real trashes.
+    explicit TForm1(std::unique_ptr<shell::BinCounter> bins = nullptr);
+    ~TForm1() override;
+
+    // Runs the creation handler as the framework does after building the
+    // components: an error ends it there and is shown in the error box.
+    void RunCreationHandler();
+
+    // Components, in the order the form's layers are painted.
+    TImage* ImaTile;
+    TImage* ImaGomi;
+    TLabel* LabCnt2;
+    TLabel* LabCnt;
+    TImage* ImaAnime;
+    TImage* ImaEmpty;
+    TImage* ImaFull;
+    TImage* ImaFull2;
+    TTimer* Timer2;
+    TImageList* ImageList1;
+    TPopupMenu* PopupMenu1;
+    TMenuItem* EmptyTrashlet1;
+    TMenuItem* Open1;
+    TMenuItem* ClearRecent1;
+    TMenuItem* N1;
+    TMenuItem* Position1;
+    TMenuItem* AlwaysTop1;
+    TMenuItem* Lock1;
+    TMenuItem* Default1;
+    TMenuItem* Config1;
+    TMenuItem* AutoUpdate1;
+    TMenuItem* Anime1;
+    TMenuItem* Trayicon1;
+    TMenuItem* TilePicture1;
+    TMenuItem* Color1;
+    TMenuItem* Color2;
+    TMenuItem* Interval1;
+    TMenuItem* Objects1;
+    TMenuItem* About1;
+    TMenuItem* N2;
+    TMenuItem* Close1;
+    TMenuItem* Animation1;
+    TOpenPictureDialog* OpenPictureDialog1;
+    TColorDialog* ColorDialog1;
+    TCoolTrayIcon* CoolTrayIcon1;
+
+    // Start-up.
+    void FormCreate(QObject* Sender);
+    // Bin monitor.
+    std::int32_t CountBinItems();
+    void RefreshBin();
+    void Timer2Timer(QObject* Sender);
+    // Settings file.
+    void LoadSettings();
+    void SaveSettings();
+    // Emptying the trash.
+    void EmptyTrashlet1Click(QObject* Sender);
+    void PlayEmptyAnimation();
+    void Animation1Click(QObject* Sender);
+    // Dropped files.
+    void WMDropFiles(const QStringList& droppedPaths);
+    // Opening the trash, recent documents.
+    void FormDblClick(QObject* Sender);
+    void ClearRecent1Click(QObject* Sender);
+    // Dragging and placement.
+    void FormMouseDown(QObject* Sender, Qt::MouseButton Button, TShiftState Shift, int X, int Y);
+    void FormMouseMove(QObject* Sender, TShiftState Shift, int X, int Y);
+    void FormMouseUp(QObject* Sender, Qt::MouseButton Button, TShiftState Shift, int X, int Y);
+    void Default1Click(QObject* Sender);
+    void Lock1Click(QObject* Sender);
+    void AlwaysTop1Click(QObject* Sender);
+    // Configuration commands.
+    void AutoUpdate1Click(QObject* Sender);
+    void Anime1Click(QObject* Sender);
+    void TilePicture1Click(QObject* Sender);
+    void Color1Click(QObject* Sender);
+    void Color2Click(QObject* Sender);
+    void Interval1Click(QObject* Sender);
+    void Objects1Click(QObject* Sender);
+    void About1Click(QObject* Sender);
+    void Close1Click(QObject* Sender);
+    // Tray icon.
+    void CoolTrayIcon1Click(QObject* Sender);
+    void Trayicon1Click(QObject* Sender);
+
+    // Registers the native window as a target for dropped files; again after
+    // the toolkit replaced the native window.
+    void RegisterDropTarget();
+    // Closes the window; once it is the main window this ends the program,
+    // before that it only hides it.
+    void Close();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    friend struct TForm1Inspector;  // read access for the tests
+
+    void CreateLayers();
+    void CreateLabels();
+    void CreateMenu();
+    void CreateDialogsAndTray();
+    void WireMouseHandlers();
+    void ApplyStayOnTop(bool stayOnTop);
+    void LoadTilePicture(const QString& fileName);
+    void PopupAtCursor(const QPoint& screenPos);
+
+    QString FIniPath;
+    QString FTilePath;
+    std::int32_t FSavedLeft = 0;
+    std::int32_t FSavedTop = 0;
+    std::int32_t FLastCount = 0;
+    std::int32_t FObjectLimit = 0;
+    std::int32_t FDragX = 0;
+    std::int32_t FDragY = 0;
+    // The window flags as found at start-up, before the tool-window flags
+    // were added (the nearest meaning of the application window's extended
+    // style on this platform).
+    std::uint32_t FAppExStyle = 0;
+
+    TMouseHandlers surfaceMouse_;
+    std::unique_ptr<shell::BinCounter> bins_;
+};

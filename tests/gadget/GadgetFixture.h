@@ -1,0 +1,88 @@
+#pragma once
+
+#include "framework/Application.h"
+#include "gadget/Unit1.h"
+#include "shell/bin_counter.h"
+#include "tests/support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <memory>
+#include <string>
+
+// Read access to the window's private fields.
+struct TForm1Inspector {
+    static std::int32_t LastCount(const TForm1& f) { return f.FLastCount; }
+    static std::int32_t ObjectLimit(const TForm1& f) { return f.FObjectLimit; }
+    static void SetObjectLimit(TForm1& f, std::int32_t limit) { f.FObjectLimit = limit; }
+    static std::int32_t DragX(const TForm1& f) { return f.FDragX; }
+    static const QString& TilePath(const TForm1& f) { return f.FTilePath; }
+    static const QString& IniPath(const TForm1& f) { return f.FIniPath; }
+};
+
+// A gadget over a home trash in a temporary folder and a mount table with no
+// volumes, its settings file beside the test program, its error boxes
+// collected instead of shown.
+class GadgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::mkdir((root.path() + "/data").c_str(), 0700);
+        ::mkdir((root.path() + "/data/Trash").c_str(), 0700);
+        ::mkdir((root.path() + "/data/Trash/info").c_str(), 0700);
+        ::mkdir((root.path() + "/data/Trash/files").c_str(), 0700);
+        testing_support::write_file(root / "mountinfo", "");
+        QFile::remove(IniPath());
+        application.ErrorBoxSink = [this](const QString& text) { errors << text; };
+    }
+
+    void TearDown() override { QFile::remove(IniPath()); }
+
+    shell::TrashEnvironment Environment() const
+    {
+        shell::TrashEnvironment env;
+        env.home = root.path();
+        env.xdg_data_home = root.path() + "/data";
+        env.uid = ::getuid();
+        env.mountinfo_path = root.path() + "/mountinfo";
+        env.sysfs_root = root.path() + "/sys";
+        return env;
+    }
+
+    // The gadget after its creation handler, as start-up leaves it.
+    std::unique_ptr<TForm1> StartGadget()
+    {
+        auto form = std::make_unique<TForm1>(std::make_unique<shell::BinCounter>(Environment()));
+        form->RunCreationHandler();
+        return form;
+    }
+
+    // Makes the home trash hold exactly `count` items.
+    void SetTrashItems(int count)
+    {
+        const std::filesystem::path info = root.path() + "/data/Trash/info";
+        for (const auto& entry : std::filesystem::directory_iterator(info))
+            std::filesystem::remove(entry.path());
+        for (int i = 0; i < count; ++i)
+            testing_support::write_file((info / (std::to_string(i) + ".trashinfo")).string(),
+                                        "[Trash Info]\nPath=/x\nDeletionDate=2026-01-01T00:00:00\n");
+    }
+
+    static QString IniPath()
+    {
+        return QCoreApplication::applicationFilePath() + QStringLiteral(".ini");
+    }
+
+    void WriteSettings(const std::string& text) { testing_support::write_file(IniPath().toStdString(), text); }
+    std::string ReadSettings() const { return testing_support::read_file(IniPath().toStdString()); }
+
+    testing_support::TempDir root;
+    TApplication application;
+    QStringList errors;
+};
