@@ -1,0 +1,70 @@
+#include "framework/IniFiles.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "framework/SysUtils.h"
+#include "settings/ini/profile.h"
+#include "settings/ini/profile_file.h"
+#include "settings/ini/value_codec.h"
+
+namespace {
+
+std::optional<std::string> read_value(const std::string& fileName, const std::string& section, const std::string& ident)
+{
+    const std::optional<std::string> text = ini::read_profile_file(fileName);
+    if (!text)
+        return std::nullopt;
+    return ini::Profile(*text).read(section, ident);
+}
+
+std::string full_path(const std::string& fileName)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
+    return ec ? fileName : absolute.string();
+}
+
+}  // namespace
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& ident, const std::string& defaultValue) const
+{
+    return read_value(fileName_, section, ident).value_or(defaultValue);
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& ident, int defaultValue) const
+{
+    const std::optional<std::string> value = read_value(fileName_, section, ident);
+    return value ? ini::decode_integer(*value, defaultValue) : defaultValue;
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& ident, bool defaultValue) const
+{
+    const std::optional<std::string> value = read_value(fileName_, section, ident);
+    return value ? ini::decode_bool(*value, defaultValue) : defaultValue;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
+{
+    try {
+        ini::Profile profile(ini::read_profile_file_for_update(fileName_));
+        profile.write(section, ident, value);
+        ini::replace_profile_file(fileName_, profile.text());
+    } catch (const std::exception&) {
+        // Whatever stopped the write (a refused file or folder, a full disk,
+        // a value no line can hold), the user sees the one message.
+        throw EIniFileException("Unable to write to " + full_path(fileName_));
+    }
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int value)
+{
+    WriteString(section, ident, ini::encode_integer(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& ident, bool value)
+{
+    WriteString(section, ident, ini::encode_bool(value));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+// The framework's INI file class. The object only records the file name:
+// every read and every write goes to the file by name, and nothing is held
+// open or locked in between. Reads of a missing file, section or key give the
+// caller's default. Each write reaches the disk whole (the file is replaced
+// atomically); a write the system refuses throws EIniFileException
+// "Unable to write to <full path>" and leaves the file as it was.
+class TIniFile final {
+public:
+    explicit TIniFile(std::string fileName);
+
+    std::string ReadString(const std::string& section, const std::string& ident, const std::string& defaultValue) const;
+    int ReadInteger(const std::string& section, const std::string& ident, int defaultValue) const;
+    bool ReadBool(const std::string& section, const std::string& ident, bool defaultValue) const;
+
+    void WriteString(const std::string& section, const std::string& ident, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& ident, int value);
+    void WriteBool(const std::string& section, const std::string& ident, bool value);
+
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    std::string fileName_;
+};

@@ -1,0 +1,383 @@
+#include "framework/IniFiles.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "framework/SysUtils.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(IniFile, MissingFileReadsDefaults)
+{
+    const TempDir dir;
+    for (const std::string path : {dir / "none.ini", dir / "no-folder/none.ini", dir.path()}) {
+        const TIniFile ini(path);
+        EXPECT_EQ(ini.FileName(), path);
+        EXPECT_EQ(ini.ReadString("Config", "Tile", "-1"), "-1");
+        EXPECT_EQ(ini.ReadInteger("Config", "Interval", 5000), 5000);
+        EXPECT_TRUE(ini.ReadBool("Config", "Anime", true));
+        EXPECT_FALSE(ini.ReadBool("Config", "TopMost", false));
+    }
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+}
+
+TEST(IniFile, ReadsEachKeyByItsKind)
+{
+    const TempDir dir;
+    write_file(dir / "t.ini", "[Config]\nColor2=0x0000FF\nAnime=off\nTopMost=2\nTile=\nObject=abc\n");
+    const TIniFile ini(dir / "t.ini");
+    EXPECT_EQ(ini.ReadInteger("config", "color2", 16777215), 255);
+    EXPECT_TRUE(ini.ReadBool("Config", "Anime", true));
+    EXPECT_TRUE(ini.ReadBool("Config", "TopMost", false));
+    EXPECT_EQ(ini.ReadString("Config", "Tile", "-1"), "");  // present but empty is not the default
+    EXPECT_EQ(ini.ReadInteger("Config", "Object", 30), 30);
+    EXPECT_EQ(ini.ReadInteger("Config", "Left", 0), 0);
+}
+
+TEST(IniFile, WritesKeepEveryOtherLineByteForByte)
+{
+    const TempDir dir;
+    const std::string path = dir / "Trashlet.ini";
+    write_file(path,
+               "; Trashlet settings\r\n[Other]\r\nLeft=99\r\n\r\n[config]\r\n  left = 7\r\nTOP=3\r\n"
+               "Tile=\"/a b.png\"\r\n\r\n[Last]\r\nx=1\r\n");
+    TIniFile ini(path);
+    ini.WriteInteger("Config", "Left", 10);
+    ini.WriteInteger("Config", "Top", -5);
+    ini.WriteBool("Config", "AutoUpdate", true);
+    ini.WriteBool("Config", "TopMost", false);
+    ini.WriteString("Config", "Tile", "");
+    ini.WriteInteger("Config", "Left", 11);
+    EXPECT_EQ(read_file(path),
+              "; Trashlet settings\r\n[Other]\r\nLeft=99\r\n\r\n[config]\r\n  left = 11\r\nTOP=-5\r\n"
+              "Tile=\r\nAutoUpdate=1\r\nTopMost=0\r\n\r\n[Last]\r\nx=1\r\n");
+    EXPECT_EQ(ini.ReadInteger("Other", "Left", 0), 99);
+    EXPECT_EQ(ini.ReadInteger("Config", "Top", 0), -5);
+    EXPECT_EQ(ini.ReadString("Config", "Tile", "-1"), "");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Trashlet.ini"});
+}
+
+TEST(IniFile, FirstWriteCreatesFileAndFolders)
+{
+    const TempDir dir;
+    const std::string path = dir / "config/sub/Trashlet.ini";
+    TIniFile ini(path);
+    ini.WriteInteger("Config", "Left", 0);
+    ini.WriteInteger("Config", "Top", 0);
+    ini.WriteString("Other", "Tile", "/p");
+    EXPECT_EQ(read_file(path), "[Config]\nLeft=0\nTop=0\n\n[Other]\nTile=/p\n");
+    EXPECT_EQ(mode_of(dir / "config"), 0700u);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode_of(path), 0666u & ~mask);
+}
+
+TEST(IniFile, ReplaceKeepsPermissionBitsAndFollowsLinks)
+{
+    const TempDir dir;
+    const std::string target = dir / "real.ini";
+    const std::string link = dir / "link.ini";
+    write_file(target, "[Config]\nLeft=1\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::create_symlink("real.ini", link);
+    TIniFile ini(link);
+    ini.WriteInteger("Config", "Left", 2);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(target), "[Config]\nLeft=2\n");
+    EXPECT_EQ(mode_of(target), 0640u);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link.ini", "real.ini"}));
+}
+
+TEST(IniFile, ValueThatWouldBreakTheFileIsRefused)
+{
+    const TempDir dir;
+    const std::string path = dir / "t.ini";
+    write_file(path, "[Config]\nTile=a\n");
+    TIniFile ini(path);
+    try {
+        ini.WriteString("Config", "Tile", "x\n[Config]\nLeft=5");
+        FAIL() << "no error";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+    EXPECT_EQ(read_file(path), "[Config]\nTile=a\n");
+}
+
+// ---- Writes the system refuses -------------------------------------------
+
+bool set_immutable(const std::string& path, bool on)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// A small tmpfs on a folder of the test, unmounted whatever happens.
+class TmpfsMount final {
+public:
+    TmpfsMount(std::string folder, const std::string& options) : folder_(std::move(folder))
+    {
+        fs::create_directory(folder_);
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~TmpfsMount()
+    {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+    bool mounted() const { return mounted_; }
+    bool make_read_only() const
+    {
+        return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// What one refusal case sets up: the folder and file to write, the undo, and
+// whether the write runs as the unprivileged user "nobody".
+struct RefusalSetup {
+    std::string folder;
+    std::string file;
+    std::shared_ptr<void> undo;  // released before the temporary folder goes
+    bool as_nobody = false;
+};
+
+struct RefusalCase {
+    const char* name;
+    bool file_exists;
+    // Prepares the case under `root`; returns nothing (and sets `skip`) when
+    // this machine cannot provide it.
+    std::function<std::optional<RefusalSetup>(const TempDir& root, std::string& skip)> prepare;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr const char* kOldText = "; keep me\n[Config]\nLeft=1\n";
+constexpr uid_t kNobody = 65534;
+
+std::shared_ptr<void> on_exit(std::function<void()> undo)
+{
+    return std::shared_ptr<void>(nullptr, [undo = std::move(undo)](void*) { undo(); });
+}
+
+// Runs `write` in a child process as the user nobody; returns its message,
+// "no error", or a description of what went wrong.
+std::string refusal_as_nobody(const std::function<void()>& write)
+{
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0)
+        return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        std::string message = "no error";
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            message = "cannot become nobody";
+        } else {
+            try {
+                write();
+            } catch (const EIniFileException& e) {
+                message = e.what();
+            } catch (...) {
+                message = "another exception";
+            }
+        }
+        [[maybe_unused]] const ssize_t n = ::write(pipe_fds[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string message;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+        message.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return message;
+}
+
+class Refusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, ReportsPathAndKeepsOldFile)
+{
+    const RefusalCase& c = GetParam();
+    const TempDir root;
+    std::string skip;
+    std::optional<RefusalSetup> setup = c.prepare(root, skip);
+    if (!setup)
+        GTEST_SKIP() << skip;
+    const std::vector<std::string> entries_before = names_in(setup->folder);
+
+    TIniFile ini(setup->file);
+    const auto write = [&ini] {
+        ini.WriteInteger("Config", "Left", 2);
+    };
+    std::string message = "no error";
+    if (setup->as_nobody) {
+        message = refusal_as_nobody(write);
+    } else {
+        try {
+            write();
+        } catch (const EIniFileException& e) {
+            message = e.what();
+        }
+    }
+    EXPECT_EQ(message, "Unable to write to " + setup->file);
+    if (c.file_exists)
+        EXPECT_EQ(read_file(setup->file), kOldText);
+    EXPECT_EQ(names_in(setup->folder), entries_before) << "a temporary file was left behind";
+    if (c.file_exists)
+        EXPECT_EQ(ini.ReadInteger("Config", "Left", 0), 1);
+}
+
+std::optional<RefusalSetup> file_in_folder(const TempDir& root, mode_t folder_mode, mode_t file_mode)
+{
+    const std::string folder = root / "f";
+    fs::create_directory(folder);
+    write_file(folder + "/Trashlet.ini", kOldText);
+    ::chmod(root.path().c_str(), 0755);  // so that nobody can reach the folder
+    ::chmod(folder.c_str(), folder_mode);
+    ::chmod((folder + "/Trashlet.ini").c_str(), file_mode);
+    return RefusalSetup{folder, folder + "/Trashlet.ini", nullptr};
+}
+
+const RefusalCase kRefusals[] = {
+    {"FileWithoutWriteBits", true,
+     [](const TempDir& root, std::string&) { return file_in_folder(root, 0755, 0444); }},
+    {"FileWritableOnlyByOwner", true,
+     [](const TempDir& root, std::string&) {
+         // The folder lets nobody rename over the file; the file itself
+         // does not let nobody write, and the replace must respect that.
+         auto setup = file_in_folder(root, 0777, 0644);
+         setup->as_nobody = true;
+         return setup;
+     }},
+    {"FolderNotWritable", true,
+     [](const TempDir& root, std::string&) {
+         auto setup = file_in_folder(root, 0755, 0666);
+         setup->as_nobody = true;
+         return setup;
+     }},
+    {"NewFileInFolderNotWritable", false,
+     [](const TempDir& root, std::string&) {
+         auto setup = file_in_folder(root, 0755, 0666);
+         fs::remove(setup->file);
+         setup->as_nobody = true;
+         return setup;
+     }},
+    {"PathIsAFolder", false,
+     [](const TempDir& root, std::string&) {
+         fs::create_directory(root / "Trashlet.ini");
+         return std::optional<RefusalSetup>(RefusalSetup{root.path(), root / "Trashlet.ini", nullptr});
+     }},
+    {"ImmutableFile", true,
+     [](const TempDir& root, std::string& skip) -> std::optional<RefusalSetup> {
+         auto setup = file_in_folder(root, 0755, 0644);
+         if (!set_immutable(setup->file, true)) {
+             skip = "cannot make a file immutable here (FS_IOC_SETFLAGS)";
+             return std::nullopt;
+         }
+         setup->undo = on_exit([file = setup->file] { set_immutable(file, false); });
+         return setup;
+     }},
+    {"ImmutableFolder", true,
+     [](const TempDir& root, std::string& skip) -> std::optional<RefusalSetup> {
+         auto setup = file_in_folder(root, 0755, 0644);
+         if (!set_immutable(setup->folder, true)) {
+             skip = "cannot make a folder immutable here (FS_IOC_SETFLAGS)";
+             return std::nullopt;
+         }
+         setup->undo = on_exit([folder = setup->folder] { set_immutable(folder, false); });
+         return setup;
+     }},
+    {"ReadOnlyMount", true,
+     [](const TempDir& root, std::string& skip) -> std::optional<RefusalSetup> {
+         auto mount = std::make_shared<TmpfsMount>(root / "m", "size=64k");
+         if (!mount->mounted()) {
+             skip = "cannot mount a tmpfs here (needs root)";
+             return std::nullopt;
+         }
+         write_file(root / "m/Trashlet.ini", kOldText);
+         if (!mount->make_read_only()) {
+             skip = "cannot remount the tmpfs read-only";
+             return std::nullopt;
+         }
+         return RefusalSetup{root / "m", root / "m/Trashlet.ini", mount};
+     }},
+    {"FullDisk", true,
+     [](const TempDir& root, std::string& skip) -> std::optional<RefusalSetup> {
+         auto mount = std::make_shared<TmpfsMount>(root / "m", "size=16k");
+         if (!mount->mounted()) {
+             skip = "cannot mount a tmpfs here (needs root)";
+             return std::nullopt;
+         }
+         write_file(root / "m/Trashlet.ini", kOldText);
+         // Fill every remaining block.
+         const int fd = ::open((root / "m/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+         const std::string block(4096, 'x');
+         while (::write(fd, block.data(), block.size()) > 0) {
+         }
+         ::close(fd);
+         return RefusalSetup{root / "m", root / "m/Trashlet.ini", mount};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(IniFile, Refusal, testing::ValuesIn(kRefusals),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
