@@ -1,0 +1,555 @@
+#include "shell/trash_put.h"
+
+#include "shell/linux/remove_tree.h"
+#include "shell/mount_table.h"
+#include "shell/trash_dirs.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace shell {
+namespace {
+
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+constexpr std::size_t kNameMax = NAME_MAX;
+// Info files written before one flush to disk in trash_all.
+constexpr std::size_t kRunLength = 512;
+// Up to this many info files in a run are flushed one by one (fsync); more
+// share one flush of their file system (syncfs), which is far cheaper.
+constexpr std::size_t kFlushEachUpTo = 8;
+constexpr int kMaxNameTries = 100000;
+
+bool is_unreserved(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' || c == '(' || c == ')';
+}
+
+TrashResult failure(TrashOutcome outcome, int error, std::string message)
+{
+    TrashResult result;
+    result.outcome = outcome;
+    result.error = error;
+    result.message = std::move(message);
+    return result;
+}
+
+TrashResult failed(int error) { return failure(TrashOutcome::Failed, error, detail::error_text(error)); }
+
+TrashResult refused(std::string message) { return failure(TrashOutcome::Failed, EINVAL, std::move(message)); }
+
+int open_folder(int at, const char* name, bool follow)
+{
+    return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+}
+
+// mkdir -p with mode 0700 for every folder it makes.
+bool make_folders(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) || (errno = ENOTDIR, false);
+    const auto slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash)))
+        return false;
+    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::string canonical(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return {};
+    std::string text(resolved);
+    std::free(resolved);
+    return text;
+}
+
+bool inside(const std::string& path, const std::string& folder)
+{
+    if (folder == "/")
+        return path.size() > 1 && path[0] == '/';
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// A name for files/ that leaves room for ".trashinfo" and the counter, cut
+// at a character boundary of UTF-8 names.
+std::string candidate_name(const std::string& base, int attempt)
+{
+    const std::string suffix = attempt == 1 ? std::string() : "." + std::to_string(attempt);
+    const std::size_t room = kNameMax - kInfoSuffix.size() - suffix.size();
+    std::string name = base;
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return name + suffix;
+}
+
+bool write_whole(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Moves without replacing anything in files/.
+int rename_no_replace(const std::string& from, int files_fd, const std::string& name)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), files_fd, name.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // The file system cannot refuse a replace itself: look first. The info
+    // file we hold reserves the name against other trashing programs.
+    struct stat st {};
+    if (::fstatat(files_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(AT_FDCWD, from.c_str(), files_fd, name.c_str()) == 0 ? 0 : errno;
+}
+
+// A trash that items of one volume go to, or why there is none.
+struct Target {
+    std::optional<TrashResult> refusal;  // set when this volume cannot take items
+    std::string dir;                     // the trash directory, without links
+    std::string files_dir;
+    std::string info_dir;
+    std::string top;                     // volume top for relative Path=; empty in the home trash
+    int info_fd = -1;
+    int files_fd = -1;
+    dev_t dev = 0;
+
+    Target() = default;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target()
+    {
+        if (info_fd >= 0)
+            ::close(info_fd);
+        if (files_fd >= 0)
+            ::close(files_fd);
+    }
+};
+
+// Opens info/ and files/ of `dir`, making them when missing.
+void open_trash_folders(Target& target, const std::string& dir, bool follow_links)
+{
+    const int trash_fd = open_folder(AT_FDCWD, dir.c_str(), follow_links);
+    if (trash_fd < 0) {
+        target.refusal = failed(errno);
+        return;
+    }
+    struct stat st {};
+    ::fstat(trash_fd, &st);
+    for (const char* sub : {"info", "files"}) {
+        if (::mkdirat(trash_fd, sub, 0700) != 0 && errno != EEXIST) {
+            target.refusal = failure(TrashOutcome::NoTrashHere, errno, detail::error_text(errno));
+            ::close(trash_fd);
+            return;
+        }
+    }
+    target.info_fd = open_folder(trash_fd, "info", follow_links);
+    target.files_fd = open_folder(trash_fd, "files", follow_links);
+    const int error = errno;
+    ::close(trash_fd);
+    if (target.info_fd < 0 || target.files_fd < 0) {
+        target.refusal = failed(error);
+        return;
+    }
+    target.dir = canonical(dir);
+    if (target.dir.empty())
+        target.dir = dir;
+    target.files_dir = target.dir + "/files/";
+    target.info_dir = target.dir + "/info/";
+    target.dev = st.st_dev;
+}
+
+// One item between reserving its info file and moving it.
+struct Pending {
+    std::optional<TrashResult> result;  // final result, once known
+    Target* target = nullptr;
+    std::string path;                   // the item, absolute, parent without links
+    std::string base;                   // its name
+    std::string path_value;             // Path= before encoding
+    std::string name;                   // its name in files/
+    int attempt = 1;
+    int info_fd = -1;                   // open until flushed one by one
+};
+
+}  // namespace
+
+std::string encode_trash_path(std::string_view path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size() + path.size() / 4);
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '/' || is_unreserved(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string format_deletion_date(std::time_t when)
+{
+    std::tm local {};
+    ::localtime_r(&when, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+struct TrashPutter::State {
+    TrashEnvironment env;
+    std::vector<Volume> volumes;
+
+    bool home_looked_up = false;
+    Target home;  // refusal set when the home trash cannot be made
+    dev_t home_dev = 0;
+    bool home_dev_known = false;
+
+    std::map<std::pair<dev_t, std::string>, std::unique_ptr<Target>> volume_targets;
+
+    std::string last_parent;
+    std::string last_parent_canonical;
+
+    std::time_t date_second = -1;
+    std::string date_text;
+
+    const std::string& deletion_date()
+    {
+        const std::time_t now = std::time(nullptr);
+        if (now != date_second) {
+            date_second = now;
+            date_text = format_deletion_date(now);
+        }
+        return date_text;
+    }
+
+    void look_up_home()
+    {
+        home_looked_up = true;
+        const std::string dir = home_trash_dir(env);
+        if (make_folders(dir)) {
+            // The home trash is the user's own: a link to it elsewhere is honoured.
+            open_trash_folders(home, dir, true);
+            if (!home.refusal) {
+                home_dev = home.dev;
+                home_dev_known = true;
+                return;
+            }
+        } else {
+            home.refusal = failure(TrashOutcome::NoTrashHere, errno,
+                                   "The trash folder " + dir + " cannot be made: " + detail::error_text(errno));
+        }
+        // Items on the file system that should hold the home trash have none.
+        std::string probe = dir;
+        struct stat st {};
+        while (!probe.empty() && ::stat(probe.c_str(), &st) != 0)
+            probe.resize(probe.find_last_of('/') == std::string::npos ? 0 : probe.find_last_of('/'));
+        if (::stat(probe.empty() ? "/" : probe.c_str(), &st) == 0) {
+            home_dev = st.st_dev;
+            home_dev_known = true;
+        }
+        if (home.refusal->outcome == TrashOutcome::Failed)
+            home.refusal->outcome = TrashOutcome::NoTrashHere;
+    }
+
+    Target& volume_target(const std::string& path, dev_t dev)
+    {
+        const Volume* volume = volume_of(path, volumes);
+        const std::string top = volume ? volume->top_dir : std::string();
+        auto& slot = volume_targets[{dev, top}];
+        if (slot)
+            return *slot;
+        slot = std::make_unique<Target>();
+        Target& target = *slot;
+        struct stat st {};
+        if (!volume || (top != path && !inside(path, top)) || ::stat(top.c_str(), &st) != 0 || st.st_dev != dev) {
+            target.refusal = failure(TrashOutcome::NoTrashHere, ENOENT, "No trash can be used on its volume");
+            return target;
+        }
+        target.top = top;
+        std::optional<std::string> dir = admin_trash_dir(top, env.uid, true);
+        if (dir)
+            open_trash_folders(target, *dir, false);
+        if (!dir || target.refusal) {
+            target.refusal.reset();
+            dir = user_trash_dir(top, env.uid, true);
+            if (dir)
+                open_trash_folders(target, *dir, false);
+        }
+        if (!dir)
+            target.refusal = failure(TrashOutcome::NoTrashHere, errno ? errno : EACCES,
+                                     "No trash can be used on its volume");
+        else if (target.refusal)
+            target.refusal->outcome = TrashOutcome::NoTrashHere;
+        else if (target.dev != dev)
+            target.refusal = failure(TrashOutcome::NoTrashHere, EXDEV, "The volume's trash lies on another file system");
+        return target;
+    }
+
+    // Finds the item, its trash and its Path= value; no change on disk yet.
+    void locate(Pending& item, const std::string& given)
+    {
+        if (given.empty()) {
+            item.result = refused("No file name given");
+            return;
+        }
+        std::string path = given;
+        if (path[0] != '/') {
+            char* cwd = ::getcwd(nullptr, 0);
+            if (!cwd) {
+                item.result = failed(errno);
+                return;
+            }
+            path = std::string(cwd) + "/" + path;
+            std::free(cwd);
+        }
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        if (path == "/") {
+            item.result = refused("The root folder cannot be moved to the trash");
+            return;
+        }
+        const auto slash = path.find_last_of('/');
+        const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+        item.base = path.substr(slash + 1);
+        if (item.base == "." || item.base == "..") {
+            item.result = refused("\"" + given + "\" does not name one item");
+            return;
+        }
+        if (parent != last_parent) {
+            std::string resolved = canonical(parent);
+            if (resolved.empty()) {
+                item.result = failed(errno);
+                return;
+            }
+            last_parent = parent;
+            last_parent_canonical = std::move(resolved);
+        }
+        item.path = (last_parent_canonical == "/" ? "" : last_parent_canonical) + "/" + item.base;
+
+        struct stat st {};
+        if (::lstat(item.path.c_str(), &st) != 0) {
+            item.result = failed(errno);
+            return;
+        }
+        if (!home_looked_up)
+            look_up_home();
+        Target& target = home_dev_known && st.st_dev == home_dev ? home : volume_target(item.path, st.st_dev);
+        if (target.refusal) {
+            item.result = *target.refusal;
+            return;
+        }
+        if (item.path == target.dir || inside(item.path, target.dir)) {
+            item.result = refused("Items in the trash cannot be moved to the trash");
+            return;
+        }
+        if (inside(target.dir, item.path)) {
+            item.result = refused("A folder that holds the trash cannot be moved to the trash");
+            return;
+        }
+        if (!target.top.empty() && item.path == target.top) {
+            item.result = refused("The top folder of a volume cannot be moved to the trash");
+            return;
+        }
+        item.target = &target;
+        item.path_value = target.top.empty() ? item.path
+                          : target.top == "/" ? item.path.substr(1)
+                                              : item.path.substr(target.top.size() + 1);
+    }
+
+    // Reserves a unique name with O_EXCL and writes the whole info file.
+    void reserve(Pending& item, bool keep_open)
+    {
+        const std::string text =
+            "[Trash Info]\nPath=" + encode_trash_path(item.path_value) + "\nDeletionDate=" + deletion_date() + "\n";
+        for (; item.attempt <= kMaxNameTries; ++item.attempt) {
+            item.name = candidate_name(item.base, item.attempt);
+            const std::string info_name = item.name + std::string(kInfoSuffix);
+            const int fd = ::openat(item.target->info_fd, info_name.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                item.result = failed(errno);
+                return;
+            }
+            if (!write_whole(fd, text)) {
+                const int error = errno;
+                ::close(fd);
+                ::unlinkat(item.target->info_fd, info_name.c_str(), 0);
+                item.result = failed(error);
+                return;
+            }
+            if (keep_open)
+                item.info_fd = fd;
+            else
+                ::close(fd);
+            return;
+        }
+        item.result = failed(EEXIST);
+    }
+
+    void drop_info(Pending& item)
+    {
+        if (item.info_fd >= 0) {
+            ::close(item.info_fd);
+            item.info_fd = -1;
+        }
+        ::unlinkat(item.target->info_fd, (item.name + std::string(kInfoSuffix)).c_str(), 0);
+    }
+
+    // Flushes the info files of a run to disk before any item moves.
+    void flush(std::vector<Pending>& run, std::size_t reserved)
+    {
+        std::map<dev_t, int> folders;  // file system -> an info/ folder on it
+        for (auto& item : run) {
+            if (item.result)
+                continue;
+            if (item.info_fd >= 0) {
+                const int error = ::fsync(item.info_fd) == 0 ? 0 : errno;
+                ::close(item.info_fd);
+                item.info_fd = -1;
+                if (error) {
+                    drop_info(item);
+                    item.result = failed(error);
+                    continue;
+                }
+            }
+            folders.emplace(item.target->dev, item.target->info_fd);
+        }
+        for (const auto& [dev, fd] : folders) {
+            // fsync of the folder records the new names; syncfs writes the
+            // whole run of files and names at once.
+            const int error = (reserved <= kFlushEachUpTo ? ::fsync(fd) : ::syncfs(fd)) == 0 ? 0 : errno;
+            if (!error)
+                continue;
+            for (auto& item : run)
+                if (!item.result && item.target->dev == dev) {
+                    drop_info(item);
+                    item.result = failed(error);
+                }
+        }
+    }
+
+    // Renames the item into files/; a name taken there meanwhile (an orphan,
+    // another program) makes it try the next name.
+    void move(Pending& item)
+    {
+        for (;;) {
+            const int error = rename_no_replace(item.path, item.target->files_fd, item.name);
+            if (error == 0) {
+                TrashResult result;
+                result.outcome = TrashOutcome::Trashed;
+                result.trashed_as = item.target->files_dir + item.name;
+                result.info_file = item.target->info_dir + item.name + std::string(kInfoSuffix);
+                item.result = std::move(result);
+                return;
+            }
+            drop_info(item);
+            if (error != EEXIST) {
+                item.result = error == EXDEV
+                                  ? failure(TrashOutcome::Failed, EXDEV,
+                                            "The item lies on another mount than its trash and cannot be moved there")
+                                  : failed(error);
+                return;
+            }
+            ++item.attempt;
+            reserve(item, true);
+            if (item.result)
+                return;
+            std::vector<Pending> one;
+            one.push_back(std::move(item));
+            flush(one, 1);
+            item = std::move(one.front());
+            if (item.result)
+                return;
+        }
+    }
+};
+
+TrashPutter::TrashPutter(TrashEnvironment env)
+    : TrashPutter(env, list_volumes(read_mount_table(env.mountinfo_path), env.sysfs_root))
+{
+}
+
+TrashPutter::TrashPutter(TrashEnvironment env, std::vector<Volume> volumes) : state_(std::make_unique<State>())
+{
+    state_->env = std::move(env);
+    state_->volumes = std::move(volumes);
+}
+
+TrashPutter::~TrashPutter() = default;
+
+TrashResult TrashPutter::trash(const std::string& path) { return trash_all({path}).front(); }
+
+std::vector<TrashResult> TrashPutter::trash_all(const std::vector<std::string>& paths, const ItemDone& done)
+{
+    std::vector<TrashResult> results;
+    results.reserve(paths.size());
+    bool stopped = false;
+    for (std::size_t start = 0; start < paths.size(); start += kRunLength) {
+        const std::size_t end = std::min(paths.size(), start + kRunLength);
+        std::vector<Pending> run(end - start);
+        if (!stopped) {
+            std::size_t located = 0;
+            for (std::size_t i = start; i < end; ++i) {
+                state_->locate(run[i - start], paths[i]);
+                located += run[i - start].result ? 0 : 1;
+            }
+            const bool one_by_one = located <= kFlushEachUpTo;
+            for (auto& item : run)
+                if (!item.result)
+                    state_->reserve(item, one_by_one);
+            state_->flush(run, one_by_one ? 1 : located);
+        }
+        for (std::size_t i = start; i < end; ++i) {
+            Pending& item = run[i - start];
+            if (stopped) {
+                if (item.target && !item.result)
+                    state_->drop_info(item);
+                results.push_back(failure(TrashOutcome::Skipped, 0, {}));
+                continue;
+            }
+            if (!item.result)
+                state_->move(item);
+            results.push_back(std::move(*item.result));
+            if (done && !done(i, results.back()))
+                stopped = true;
+        }
+    }
+    return results;
+}
+
+TrashResult move_to_trash(const std::string& path, const TrashEnvironment& env)
+{
+    return TrashPutter(env).trash(path);
+}
+
+}  // namespace shell

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "shell/environment.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// Something that could not be deleted, with the reason.
+struct DeleteFailure {
+    std::string path;
+    std::string message;
+};
+
+// What emptying will delete in one trash directory, as found when listing.
+struct TrashDirListing {
+    struct Entry {
+        std::string name;         // name in files/ (and info/ without ".trashinfo")
+        unsigned char type = 0;   // d_type of the files/ entry (DT_UNKNOWN when none)
+        bool has_file = false;    // a files/ entry exists
+        bool has_info = false;    // an info/NAME.trashinfo exists
+    };
+    std::string dir;              // the trash directory ($XDG_DATA_HOME/Trash, ...)
+    std::vector<Entry> entries;   // items with an info file first, orphans of files/ last
+    bool has_directorysizes = false;
+};
+
+struct TrashListing {
+    std::vector<TrashDirListing> dirs;
+
+    // The items of the trash (one per .trashinfo): the N of "delete all N items".
+    std::size_t item_count() const;
+    // Everything emptying removes one by one (items and orphans): the progress total.
+    std::size_t entry_count() const;
+};
+
+// Lists the given trash directories; a missing or unreadable one lists nothing.
+TrashListing list_trash_contents(const std::vector<std::string>& trash_dirs);
+// Lists every trash of the user: the home trash and the trashes of every
+// mounted volume, fixed or not.
+TrashListing list_user_trash_contents(const TrashEnvironment& env);
+
+// Called after each entry with (entries done, total entries).
+using EmptyProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// Deletes what `listing` found: each item's files/ entry (folders recursively,
+// links removed and never followed, the user's own read-only folders opened up
+// first), then its .trashinfo -- which is kept when its file could not be
+// deleted, so nothing leaves the list unseen; then orphans of files/ and the
+// directorysizes cache. Items trashed after the listing are left alone.
+// Uses no global state: safe to run on a worker thread.
+std::vector<DeleteFailure> empty_trash(const TrashListing& listing, const EmptyProgress& progress = {});
+
+// Deletes `path` for good (folders recursively, never following links), for
+// an item that cannot go to a trash when the user has agreed to lose it.
+// Returns what could not be deleted; empty on success.
+std::vector<DeleteFailure> delete_permanently(const std::string& path);
+
+}  // namespace shell
