@@ -1,0 +1,60 @@
+#pragma once
+
+#include "shell/environment.h"
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// The number of entries named NAME.trashinfo in `trash_dir`/info, counted in
+// one directory pass without a stat per entry. An unreadable or missing
+// folder counts 0.
+std::uint64_t count_trashinfo_entries(const std::string& trash_dir);
+
+// The low 32 bits of a total as a signed 32-bit number (2^32 + 5 -> 5,
+// 2^31 -> -2147483648).
+std::int32_t low_32_bits(std::uint64_t total);
+
+// Replaceable parts of the counter, for tests.
+struct BinCounterHooks {
+    // Counts one trash directory; default count_trashinfo_entries.
+    std::function<std::uint64_t(const std::string& trash_dir)> count_dir;
+    // The wall clock, compared with the folders' change times; default CLOCK_REALTIME.
+    std::function<std::timespec()> clock;
+};
+
+// Counts the items of the trashes of the home folder and of the fixed
+// volumes (trash_dirs_to_count), as a 64-bit sum.
+//
+// Repeated counts are cheap: each info/ folder's count is kept with the
+// folder's device, inode, modification and change time and reused while they
+// stay the same; a folder changed within a second of being counted is
+// counted again next time, because a further change could carry the same
+// time stamp. The mount table is read again only when it changes. The total
+// always equals a fresh full count. Not for use by two threads at once.
+class BinCounter final {
+public:
+    explicit BinCounter(TrashEnvironment env);
+    BinCounter(TrashEnvironment env, BinCounterHooks hooks);
+    ~BinCounter();
+    BinCounter(const BinCounter&) = delete;
+    BinCounter& operator=(const BinCounter&) = delete;
+
+    std::uint64_t count_items();
+
+    // The trash directories the last count_items() visited.
+    const std::vector<std::string>& counted_dirs() const;
+    // How many of them it had to read again (the rest came from the cache).
+    std::size_t last_directory_passes() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace shell
