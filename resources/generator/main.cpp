@@ -1,0 +1,74 @@
+// Draws all of Trashlet's artwork into the resources folder:
+//   trashlet-artwork-generator RESOURCE_DIR [--sheet PREVIEW.png]
+#include "resources/generator/contact_sheet.h"
+#include "resources/generator/icon_writer.h"
+#include "resources/generator/pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+bool writeImage(const QString& path, const QImage& image, const char* format)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    if (!image.save(path, format)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2 && !(args.size() == 4 && args[2] == "--sheet")) {
+        std::fprintf(stderr, "usage: %s RESOURCE_DIR [--sheet PREVIEW.png]\n", argv[0]);
+        return 2;
+    }
+    const QDir out(args[1]);
+    using namespace artwork;
+
+    bool ok = true;
+    ok &= writeImage(out.filePath("images/empty.bmp"), binPicture(Ball::None, kTeal), "BMP");
+    ok &= writeImage(out.filePath("images/full.bmp"), binPicture(Ball::Green, kTeal), "BMP");
+    ok &= writeImage(out.filePath("images/full2.bmp"), binPicture(Ball::Red, kTealFuller), "BMP");
+    ok &= writeImage(out.filePath("images/anime.bmp"), animationStrip(), "BMP");
+    ok &= writeImage(out.filePath("images/tile.bmp"), tilePicture(), "BMP");
+    ok &= writeImage(out.filePath("images/glyph_open.png"), glyphOpen(), "PNG");
+    ok &= writeImage(out.filePath("images/glyph_clear.png"), glyphClear(), "PNG");
+    ok &= writeImage(out.filePath("images/glyph_empty.png"), glyphEmpty(), "PNG");
+    ok &= writeBytes(out.filePath("images/tray.ico"), encodeIcon({trayIconImage()}));
+    ok &= writeBytes(out.filePath("images/trashlet.ico"),
+                     encodeIcon({appIconImage(32), appIconImage(48)}));
+    ok &= writeImage(out.filePath("images/trashlet.png"), appIconPicture(128), "PNG");
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        ok &= writeImage(out.filePath(QString("icons/hicolor/%1x%1/apps/trashlet.png").arg(size)),
+                         appIconPicture(size), "PNG");
+    }
+    ok &= writeBytes(out.filePath("icons/hicolor/scalable/apps/trashlet.svg"), appIconSvg().toUtf8());
+
+    if (ok && args.size() == 4)
+        ok &= writeImage(args[3], contactSheet(args[1], 4), "PNG");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "resources/generator/icon_writer.h"
+
+#include <QImage>
+#include <QRgb>
+#include <QString>
+
+// Every picture of the gadget, drawn antialiased and reduced to its file format.
+namespace artwork {
+
+enum class Ball { None, Green, Red };
+
+inline constexpr QRgb kTeal = 0xff008080;       // keyed out of the bin pictures and the strip
+inline constexpr QRgb kTealFuller = 0xff008383; // the same for the fuller picture
+inline constexpr int kFrames = 11;
+
+// 64 x 64 palette pictures of the bin, background `teal`.
+QImage binPicture(Ball ball, QRgb teal);
+// 64 x 704 palette strip: four poses of one turn, 1-2-3-4-1-2-3-4-1-2-3.
+QImage animationStrip();
+// 64 x 64 raised tile, 24-bit.
+QImage tilePicture();
+
+// 16 x 16 menu glyphs with an alpha channel.
+QImage glyphOpen();
+QImage glyphClear();
+QImage glyphEmpty();
+
+// The symbol alone on a transparent background, for launchers.
+QImage appIconPicture(int size);
+IconImage appIconImage(int size); // 256 colours and a mask
+IconImage trayIconImage();        // 16 x 16, 16 colours and a mask
+
+// The application icon as a scalable drawing.
+QString appIconSvg();
+
+} // namespace artwork
