@@ -1,0 +1,230 @@
+// Emptying every trash of the user, and deleting for good.
+#include "shell/trash_empty.h"
+
+#include "tests/trash_ops/tool_runner.h"
+#include "tests/trash_ops/trash_fixture.h"
+
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::write_file;
+using trash_ops_testing::exists_no_follow;
+using trash_ops_testing::have_program;
+using trash_ops_testing::names_in;
+using trash_ops_testing::run_tool;
+using trash_ops_testing::set_immutable;
+using trash_ops_testing::TrashFixture;
+
+using Names = std::vector<std::string>;
+
+void make_dir(const std::string& path, mode_t mode = 0700)
+{
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+void make_info(const std::string& trash, const std::string& name)
+{
+    write_file(trash + "/info/" + name + ".trashinfo",
+               "[Trash Info]\nPath=/somewhere/" + name + "\nDeletionDate=2024-01-01T00:00:00\n");
+}
+
+void make_trash(const std::string& trash)
+{
+    ::mkdir(trash.c_str(), 0700);
+    make_dir(trash + "/files");
+    make_dir(trash + "/info");
+}
+
+class TrashEmpty : public TrashFixture {
+protected:
+    // A folder item whose subfolders the user cannot write or search.
+    void make_read_only_tree(const std::string& root)
+    {
+        make_dir(root);
+        make_dir(root + "/ro");
+        write_file(root + "/ro/a", "a");
+        make_dir(root + "/ro/deeper");
+        write_file(root + "/ro/deeper/b", "b");
+        ASSERT_EQ(::chmod((root + "/ro/deeper").c_str(), 0400), 0);  // not even searchable
+        ASSERT_EQ(::chmod((root + "/ro").c_str(), 0500), 0);
+    }
+};
+
+TEST_F(TrashEmpty, EmptiesHomeAndVolumeTrashesKeepingWhatLinksPointTo)
+{
+    // Two volumes from a written mount table: one with .Trash-$uid, one with a
+    // sticky .Trash holding $uid. Neither is fixed: emptying covers them all.
+    const std::string uid = std::to_string(::geteuid());
+    const std::string vol1 = tmp_ / "vol1";
+    const std::string vol2 = tmp_ / "vol2";
+    make_dir(vol1, 0755);
+    make_dir(vol2, 0755);
+    const std::string mountinfo = tmp_ / "mountinfo";
+    write_file(mountinfo, "20 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+                          "30 20 8:17 / " + vol1 + " rw,relatime shared:2 - ext4 /dev/sdb1 rw\n"
+                          "31 20 8:33 / " + vol2 + " rw,relatime shared:3 - vfat /dev/sdc1 rw\n");
+    env_.mountinfo_path = mountinfo;
+    env_.sysfs_root = tmp_ / "no-sysfs";
+
+    const std::string home = home_trash();
+    ASSERT_EQ(::mkdir(data_.c_str(), 0700) == 0 || errno == EEXIST, true);
+    make_trash(home);
+    write_file(home + "/files/file.txt", "f");
+    make_info(home, "file.txt");
+    make_read_only_tree(home + "/files/tree");
+    make_info(home, "tree");
+    const std::string target = work_ + "/target";
+    make_dir(target);
+    write_file(target + "/precious", "p");
+    ASSERT_EQ(::symlink(target.c_str(), (home + "/files/link").c_str()), 0);
+    make_info(home, "link");
+    make_dir(home + "/files/orphan-dir");
+    write_file(home + "/files/orphan-dir/x", "x");
+    make_info(home, "ghost");  // its file is already gone
+    write_file(home + "/info/notes.txt", "not an item");
+    write_file(home + "/directorysizes", "4096 1700000000 tree\n");
+
+    const std::string trash1 = vol1 + "/.Trash-" + uid;
+    make_trash(trash1);
+    write_file(trash1 + "/files/v1", "1");
+    make_info(trash1, "v1");
+    make_dir(vol2 + "/.Trash", 01777);
+    const std::string trash2 = vol2 + "/.Trash/" + uid;
+    make_trash(trash2);
+    make_read_only_tree(trash2 + "/files/v2");
+    make_info(trash2, "v2");
+
+    const auto listing = shell::list_user_trash_contents(env_);
+    EXPECT_EQ(listing.item_count(), 6u);   // file.txt, tree, link, ghost, v1, v2
+    EXPECT_EQ(listing.entry_count(), 7u);  // and the orphan
+
+    std::vector<std::pair<std::size_t, std::size_t>> progress;
+    const auto failures = shell::empty_trash(listing, [&](std::size_t done, std::size_t total) {
+        progress.emplace_back(done, total);
+    });
+    for (const auto& f : failures) {
+        ADD_FAILURE() << f.path << ": " << f.message;
+    }
+    for (const auto& trash : {home, trash1, trash2})
+        EXPECT_EQ(names_in(trash + "/files"), Names {}) << trash;
+    EXPECT_EQ(names_in(home + "/info"), Names {"notes.txt"});
+    EXPECT_EQ(names_in(trash1 + "/info"), Names {});
+    EXPECT_EQ(names_in(trash2 + "/info"), Names {});
+    EXPECT_FALSE(exists_no_follow(home + "/directorysizes"));
+    EXPECT_EQ(read_file(target + "/precious"), "p");
+    ASSERT_EQ(progress.size(), 7u);
+    for (std::size_t i = 0; i < progress.size(); ++i)
+        EXPECT_EQ(progress[i], std::make_pair(i + 1, std::size_t {7}));
+    if (have_program("trash-list"))
+        EXPECT_EQ(trash_list(), "");
+}
+
+TEST_F(TrashEmpty, AnItemThatCannotBeDeletedKeepsItsInfoFile)
+{
+    const std::string home = home_trash();
+    make_trash(home);
+    make_dir(home + "/files/stuck");
+    write_file(home + "/files/stuck/pinned", "pinned");
+    write_file(home + "/files/stuck/loose", "loose");
+    make_info(home, "stuck");
+    write_file(home + "/files/free", "free");
+    make_info(home, "free");
+    if (!set_immutable(home + "/files/stuck/pinned", true))
+        GTEST_SKIP() << "chattr +i is not available here";
+    const auto failures = shell::empty_trash(shell::list_trash_contents({home}));
+    set_immutable(home + "/files/stuck/pinned", false);
+
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, home + "/files/stuck/pinned");
+    EXPECT_FALSE(failures[0].message.empty());
+    EXPECT_EQ(names_in(home + "/info"), Names {"stuck.trashinfo"});
+    EXPECT_EQ(names_in(home + "/files"), Names {"stuck"});
+    EXPECT_EQ(names_in(home + "/files/stuck"), Names {"pinned"});
+}
+
+// Run as an ordinary user, the read-only folders of the user's own really
+// stand in the way until they are opened up.
+TEST_F(TrashEmpty, OpensUpTheUsersOwnReadOnlyFoldersWhenNotRoot)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "needs root and the user nobody to run as an ordinary user";
+    const std::string home = home_trash();
+    make_trash(home);
+    make_read_only_tree(home + "/files/tree");
+    make_info(home, "tree");
+    ASSERT_EQ(run_tool({"chown", "-R", std::to_string(nobody->pw_uid) + ":" + std::to_string(nobody->pw_gid), home}).status, 0);
+    for (const auto& dir : {tmp_.path(), home_, data_})
+        ::chmod(dir.c_str(), 0755);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            ::_exit(2);
+        const auto failures = shell::empty_trash(shell::list_trash_contents({home}));
+        ::_exit(failures.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(names_in(home + "/files"), Names {});
+    EXPECT_EQ(names_in(home + "/info"), Names {});
+}
+
+TEST_F(TrashEmpty, EmptiesWhatTrashPutAndGioTrashPut)
+{
+    if (!have_program("trash-put") || !have_program("gio"))
+        GTEST_SKIP() << "trash-put or gio is not installed";
+    const std::string by_cli = make_file("by trash-put", "1");
+    const std::string by_gio = make_file("by gio", "2");
+    ::mkdir((work_ + "/dir by gio").c_str(), 0700);
+    write_file(work_ + "/dir by gio/in", "3");
+    ASSERT_EQ(run_tool({"trash-put", by_cli}, tool_env()).status, 0);
+    ASSERT_EQ(run_tool({"gio", "trash", by_gio, work_ + "/dir by gio"}, tool_env()).status, 0);
+
+    const auto listing = shell::list_user_trash_contents(env_);
+    EXPECT_EQ(listing.item_count(), 3u);
+    EXPECT_NE(trash_list(), "");
+    EXPECT_TRUE(shell::empty_trash(listing).empty());
+    EXPECT_EQ(trash_list(), "");
+    EXPECT_EQ(names_in(home_trash() + "/files"), Names {});
+}
+
+TEST_F(TrashEmpty, MissingTrashListsNothingAndEmptiesWithoutFailures)
+{
+    const auto listing = shell::list_trash_contents({tmp_ / "no-such-trash"});
+    EXPECT_EQ(listing.entry_count(), 0u);
+    EXPECT_TRUE(shell::empty_trash(listing).empty());
+}
+
+TEST_F(TrashEmpty, DeletePermanentlyRemovesTreesAndLinksButNeverWhatLinksPointTo)
+{
+    const std::string target = work_ + "/target";
+    make_dir(target);
+    write_file(target + "/precious", "p");
+    const std::string tree = work_ + "/tree";
+    make_read_only_tree(tree);
+    ASSERT_EQ(::symlink(target.c_str(), (tree + "/link").c_str()), 0);
+    const std::string link = work_ + "/link";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+
+    EXPECT_TRUE(shell::delete_permanently(tree).empty());
+    EXPECT_TRUE(shell::delete_permanently(link + "/").empty());
+    EXPECT_FALSE(exists_no_follow(tree));
+    EXPECT_FALSE(exists_no_follow(link));
+    EXPECT_EQ(read_file(target + "/precious"), "p");
+    EXPECT_EQ(shell::delete_permanently("/").size(), 1u);
+    EXPECT_EQ(shell::delete_permanently(work_ + "/..").size(), 1u);
+    EXPECT_TRUE(exists_no_follow(work_));
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+// Moving items into the trash: the info file, names, safety rules, volume
+// trashes, and what trash-cli makes of the result.
+#include "shell/trash_put.h"
+
+#include "tests/trash_ops/tool_runner.h"
+#include "tests/trash_ops/trash_fixture.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using shell::TrashOutcome;
+using shell::TrashPutter;
+using testing_support::read_file;
+using testing_support::write_file;
+using trash_ops_testing::exists_no_follow;
+using trash_ops_testing::have_program;
+using trash_ops_testing::names_in;
+using trash_ops_testing::run_tool;
+using trash_ops_testing::ScratchVolume;
+using trash_ops_testing::set_immutable;
+using trash_ops_testing::TrashFixture;
+
+using Names = std::vector<std::string>;
+
+TEST(EncodeTrashPath, KeepsUnreservedAndSlashEncodesEverythingElse)
+{
+    const struct {
+        std::string raw;
+        std::string encoded;
+    } cases[] = {
+        {"/home/u/plain-name_1.txt", "/home/u/plain-name_1.txt"},
+        {"/a b", "/a%20b"},
+        {"/100%", "/100%25"},
+        {"/x#y?z&w=v+u;t:s@r,$", "/x%23y%3Fz%26w%3Dv%2Bu%3Bt%3As%40r%2C%24"},
+        {"/line\nbreak\ttab", "/line%0Abreak%09tab"},
+        {"/\xC3\xBC\xFF", "/%C3%BC%FF"},
+        {"/-_.!~*'()", "/-_.!~*'()"},
+        {"relative/%41", "relative/%2541"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell::encode_trash_path(c.raw), c.encoded) << c.raw;
+}
+
+TEST(FormatDeletionDate, IsLocalTimeWithDashesAndColons)
+{
+    std::tm local {};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 1;
+    local.tm_mday = 29;
+    local.tm_hour = 7;
+    local.tm_min = 5;
+    local.tm_sec = 9;
+    local.tm_isdst = -1;
+    EXPECT_EQ(shell::format_deletion_date(std::mktime(&local)), "2024-02-29T07:05:09");
+}
+
+class TrashPut : public TrashFixture {};
+
+// Names that other tools get wrong when Path= is not encoded properly.
+class TrashPutInterop : public TrashFixture, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TrashPutInterop, TrashCliListsTheExactPathAndRestoresTheBytes)
+{
+    if (!have_program("trash-list") || !have_program("trash-restore"))
+        GTEST_SKIP() << "trash-cli is not installed";
+    const std::string name = GetParam();
+    const std::string contents = "contents of " + name + std::string("\0\x01\xff", 3);
+    const std::string path = make_file(name, contents);
+
+    TrashPutter putter(env_);
+    const auto result = putter.trash(path);
+    ASSERT_EQ(result.outcome, TrashOutcome::Trashed) << result.message;
+    EXPECT_FALSE(exists_no_follow(path));
+    EXPECT_EQ(result.trashed_as, home_trash() + "/files/" + name);
+    const std::string info = read_file(result.info_file);
+    const std::string head = "[Trash Info]\nPath=" + shell::encode_trash_path(path) + "\nDeletionDate=";
+    ASSERT_EQ(info.substr(0, head.size()), head);
+    EXPECT_TRUE(std::regex_match(info.substr(head.size()), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n)"))) << info;
+
+    const std::string listed = trash_list();
+    EXPECT_NE(listed.find(" " + path), std::string::npos) << listed;
+
+    const auto restored = run_tool({"trash-restore", work_}, tool_env(), "0\n", work_);
+    ASSERT_TRUE(exists_no_follow(path)) << restored.out;
+    EXPECT_EQ(read_file(path), contents);
+    EXPECT_EQ(names_in(home_trash() + "/info"), Names {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TrashPutInterop,
+                         ::testing::Values("with space.txt", "100% sure %41.txt", "hash#tag", "\xC3\xBCnic\xC3\xB8" "de.txt",
+                                           "line\nbreak"));
+
+TEST_F(TrashPut, SameNameTwiceKeepsBothAndNothingInTheTrashIsOverwritten)
+{
+    // An orphan in files/ and a stray info file hold two names already.
+    TrashPutter putter(env_);
+    ASSERT_EQ(putter.trash(make_file("warm-up", "x")).outcome, TrashOutcome::Trashed);
+    write_file(home_trash() + "/files/a", "orphan");
+    write_file(home_trash() + "/info/a.2.trashinfo", "[Trash Info]\nPath=/elsewhere\n");
+
+    const auto first = putter.trash(make_file("a", "first"));
+    const auto second = putter.trash(make_file("a", "second"));
+    ASSERT_EQ(first.outcome, TrashOutcome::Trashed) << first.message;
+    ASSERT_EQ(second.outcome, TrashOutcome::Trashed) << second.message;
+    EXPECT_EQ(first.trashed_as, home_trash() + "/files/a.3");
+    EXPECT_EQ(second.trashed_as, home_trash() + "/files/a.4");
+    EXPECT_EQ(read_file(home_trash() + "/files/a"), "orphan");
+    EXPECT_EQ(read_file(home_trash() + "/info/a.2.trashinfo"), "[Trash Info]\nPath=/elsewhere\n");
+    EXPECT_EQ(read_file(first.trashed_as), "first");
+    EXPECT_EQ(read_file(second.trashed_as), "second");
+    // Every info file has its item, and the orphan got none.
+    EXPECT_EQ(names_in(home_trash() + "/info"),
+              (Names {"a.2.trashinfo", "a.3.trashinfo", "a.4.trashinfo", "warm-up.trashinfo"}));
+    if (have_program("trash-list")) {
+        const std::string listed = trash_list();
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 4) << listed;
+    }
+}
+
+TEST_F(TrashPut, LongNamesAreShortenedToFitTheInfoFile)
+{
+    const std::string name(250, 'n');
+    const auto first = TrashPutter(env_).trash(make_file(name, "1"));
+    const auto second = TrashPutter(env_).trash(make_file(name, "2"));
+    ASSERT_EQ(first.outcome, TrashOutcome::Trashed) << first.message;
+    ASSERT_EQ(second.outcome, TrashOutcome::Trashed) << second.message;
+    EXPECT_EQ(first.trashed_as, home_trash() + "/files/" + std::string(245, 'n'));
+    EXPECT_EQ(second.trashed_as, home_trash() + "/files/" + std::string(243, 'n') + ".2");
+    EXPECT_NE(read_file(first.info_file).find("Path=" + work_ + "/" + name + "\n"), std::string::npos);
+}
+
+TEST_F(TrashPut, FailedRenameLeavesNoInfoFile)
+{
+    const std::string folder = work_ + "/locked";
+    ::mkdir(folder.c_str(), 0700);
+    const std::string path = folder + "/item";
+    write_file(path, "stays");
+    TrashPutter putter(env_);
+    ASSERT_EQ(putter.trash(make_file("first", "")).outcome, TrashOutcome::Trashed);  // the trash exists
+    if (!set_immutable(folder, true))
+        GTEST_SKIP() << "chattr +i is not available here";
+    const auto result = putter.trash(path);
+    set_immutable(folder, false);
+    EXPECT_EQ(result.outcome, TrashOutcome::Failed);
+    EXPECT_EQ(result.error, EPERM);
+    EXPECT_EQ(read_file(path), "stays");
+    EXPECT_EQ(names_in(home_trash() + "/info"), Names {"first.trashinfo"});
+    EXPECT_EQ(names_in(home_trash() + "/files"), Names {"first"});
+}
+
+TEST_F(TrashPut, SymlinkToAFolderIsTrashedAsTheLink)
+{
+    const std::string folder = work_ + "/folder";
+    ::mkdir(folder.c_str(), 0700);
+    write_file(folder + "/inside", "kept");
+    const std::string link = work_ + "/link";
+    ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
+    // A trailing slash must not make it the folder.
+    const auto result = TrashPutter(env_).trash(link + "/");
+    ASSERT_EQ(result.outcome, TrashOutcome::Trashed) << result.message;
+    struct stat st {};
+    ASSERT_EQ(::lstat(result.trashed_as.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(exists_no_follow(link));
+    EXPECT_EQ(read_file(folder + "/inside"), "kept");
+    EXPECT_NE(read_file(result.info_file).find("Path=" + work_ + "/link\n"), std::string::npos);
+}
+
+TEST_F(TrashPut, RefusesTheTrashItselfWhatHoldsItAndTheRoot)
+{
+    TrashPutter putter(env_);
+    const auto trashed = putter.trash(make_file("in-trash", "x"));
+    ASSERT_EQ(trashed.outcome, TrashOutcome::Trashed);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {"/", EINVAL},
+        {home_trash(), EINVAL},
+        {home_trash() + "/files", EINVAL},
+        {trashed.trashed_as, EINVAL},
+        {data_, EINVAL},
+        {work_ + "/./..", EINVAL},
+        {work_ + "/missing", ENOENT},
+        {"", EINVAL},
+    };
+    for (const auto& c : cases) {
+        const auto result = putter.trash(c.path);
+        EXPECT_EQ(result.outcome, TrashOutcome::Failed) << c.path;
+        EXPECT_EQ(result.error, c.error) << c.path;
+        EXPECT_FALSE(result.message.empty()) << c.path;
+    }
+    EXPECT_EQ(names_in(home_trash() + "/info"), Names {"in-trash.trashinfo"});
+    EXPECT_TRUE(exists_no_follow(data_));
+}
+
+TEST_F(TrashPut, BatchReportsInOrderAndStopsCleanly)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20; ++i)
+        paths.push_back(make_file("f" + std::to_string(i), std::to_string(i)));
+    paths.insert(paths.begin() + 2, work_ + "/missing");
+    std::vector<std::size_t> seen;
+    const auto results = TrashPutter(env_).trash_all(paths, [&](std::size_t index, const shell::TrashResult&) {
+        seen.push_back(index);
+        return index < 6;
+    });
+    ASSERT_EQ(results.size(), paths.size());
+    EXPECT_EQ(seen, (std::vector<std::size_t> {0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(results[2].outcome, TrashOutcome::Failed);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i == 2)
+            continue;
+        const bool done = i <= 6;
+        EXPECT_EQ(results[i].outcome, done ? TrashOutcome::Trashed : TrashOutcome::Skipped) << i;
+        EXPECT_EQ(exists_no_follow(paths[i]), !done) << i;
+    }
+    // No info file was left behind for the items that were not moved.
+    EXPECT_EQ(names_in(home_trash() + "/info").size(), 6u);
+    EXPECT_EQ(names_in(home_trash() + "/files").size(), 6u);
+}
+
+TEST_F(TrashPut, RelativePathsAreMadeAbsolute)
+{
+    make_file("rel", "r");
+    char old_cwd[4096];
+    ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(::chdir(work_.c_str()), 0);
+    const auto result = TrashPutter(env_).trash("rel");
+    ASSERT_EQ(::chdir(old_cwd), 0);
+    ASSERT_EQ(result.outcome, TrashOutcome::Trashed) << result.message;
+    EXPECT_NE(read_file(result.info_file).find("Path=" + work_ + "/rel\n"), std::string::npos);
+}
+
+// Items on another file system go to that volume's trash.
+class TrashPutVolume : public TrashFixture {
+protected:
+    void SetUp() override
+    {
+        if (!volume_.mounted())
+            GTEST_SKIP() << volume_.error();
+        top_ = volume_.dir();
+        uid_ = std::to_string(::geteuid());
+    }
+    std::string make_volume_file(const std::string& name, const std::string& text)
+    {
+        write_file(top_ + "/" + name, text);
+        return top_ + "/" + name;
+    }
+    ScratchVolume volume_ {tmp_ / "volume.img", tmp_ / "volume"};
+    std::string top_;
+    std::string uid_;
+};
+
+TEST_F(TrashPutVolume, WithoutAdminTrashUsesTrashUidWithRelativePath)
+{
+    ::mkdir((top_ + "/sub").c_str(), 0755);
+    const std::string path = make_volume_file("sub/v file", "on the volume");
+    const auto result = TrashPutter(env_).trash(path);
+    ASSERT_EQ(result.outcome, TrashOutcome::Trashed) << result.message;
+    const std::string trash = top_ + "/.Trash-" + uid_;
+    EXPECT_EQ(result.trashed_as, trash + "/files/v file");
+    struct stat st {};
+    ASSERT_EQ(::lstat(trash.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_NE(read_file(result.info_file).find("\nPath=sub/v%20file\n"), std::string::npos);
+    EXPECT_EQ(names_in(home_trash() + "/files"), Names {});
+    if (have_program("trash-list")) {
+        const std::string listed = trash_list();
+        EXPECT_NE(listed.find(" " + path), std::string::npos) << listed;
+    }
+}
+
+TEST_F(TrashPutVolume, StickyAdminTrashIsUsedAndABadOneIsNot)
+{
+    const struct {
+        mode_t mode;
+        bool symlink;
+        bool used;
+    } cases[] = {
+        {01777, false, true},
+        {0777, false, false},   // no sticky bit
+        {01777, true, false},   // a link to a sticky folder
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string admin = top_ + "/.Trash";
+        std::filesystem::remove_all(admin);  // a link goes as the link
+        if (c.symlink) {
+            ::mkdir((top_ + "/real-admin").c_str(), 0777);
+            ::chmod((top_ + "/real-admin").c_str(), c.mode);
+            ASSERT_EQ(::symlink("real-admin", admin.c_str()), 0);
+        } else {
+            ::mkdir(admin.c_str(), 0777);
+            ::chmod(admin.c_str(), c.mode);
+        }
+        const std::string name = "item" + std::to_string(n++);
+        const auto result = TrashPutter(env_).trash(make_volume_file(name, name));
+        ASSERT_EQ(result.outcome, TrashOutcome::Trashed) << result.message;
+        const std::string expected = c.used ? admin + "/" + uid_ : top_ + "/.Trash-" + uid_;
+        EXPECT_EQ(result.trashed_as, expected + "/files/" + name);
+        EXPECT_NE(read_file(result.info_file).find("\nPath=" + name + "\n"), std::string::npos);
+    }
+}
+
+TEST_F(TrashPutVolume, ReadOnlyVolumeHasNoTrashAndTheItemStays)
+{
+    const std::string path = make_volume_file("keep", "kept");
+    if (::mount(nullptr, top_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "the scratch volume cannot be made read-only";
+    const auto result = TrashPutter(env_).trash(path);
+    ::mount(nullptr, top_.c_str(), nullptr, MS_REMOUNT, nullptr);
+    EXPECT_EQ(result.outcome, TrashOutcome::NoTrashHere) << result.message;
+    EXPECT_EQ(read_file(path), "kept");
+    EXPECT_FALSE(exists_no_follow(top_ + "/.Trash-" + uid_));
+}
+
+TEST_F(TrashPutVolume, TheVolumeTopIsRefused)
+{
+    const auto result = TrashPutter(env_).trash(top_);
+    EXPECT_EQ(result.outcome, TrashOutcome::Failed);
+    EXPECT_TRUE(exists_no_follow(top_ + "/lost+found") || names_in(top_).empty());
+}
+
+}  // namespace
