@@ -24,6 +24,8 @@ const QColor kGreenBall{76, 217, 40};
 const QColor kGreenBallOutline{22, 90, 20};
 const QColor kRedBall{232, 44, 36};
 const QColor kRedBallOutline{110, 14, 10};
+// Without an outline small symbols need a darker fill to stand out.
+const SymbolColours kSmallColours{QColor(64, 170, 60), QColor(22, 110, 40), QColor(20, 84, 32)};
 
 SymbolGeometry tileGeometry(double rotation)
 {
@@ -48,12 +50,17 @@ SymbolGeometry iconGeometry(double size)
     g.gap = 4.5 * k;
     g.gapOffset = 3.5 * k;
     if (size <= 24) {
-        g.stroke = std::max(g.stroke, 2.6 * size / 16);
-        g.gap = std::max(g.gap, 1.4 * size / 16);
-        g.headOuter = 3.0 * size / 16;
-        g.headInner = 2.0 * size / 16;
-        g.headLength = 3.0 * size / 16;
-        g.cornerRadius = 1.6 * size / 16;
+        // Few pixels: slimmer shafts, wide heads and clear gaps keep three
+        // separate arrows instead of a green ring.
+        const double u = size / 16.0;
+        g.radius = 7.8 * u;
+        g.cornerRadius = 1.3 * u;
+        g.stroke = 2.1 * u;
+        g.headInner = 2.3 * u;
+        g.headOuter = 2.6 * u;
+        g.headLength = 3.2 * u;
+        g.gap = 1.5 * u;
+        g.gapOffset = 0.9 * u;
     }
     // Centre the symbol's box: it reaches further above the centroid than below.
     const double above = g.radius - g.cornerRadius + g.stroke / 2;
@@ -294,7 +301,9 @@ QImage appIconPicture(int size)
 {
     QImage image = transparentImage(size, size);
     QPainter painter(&image);
-    paintSymbol(painter, iconGeometry(size), SymbolColours{}, std::max(1.0, size / 64.0));
+    // Below 32 pixels an outline would swallow the shafts.
+    const double outline = size < 32 ? 0.0 : std::max(1.0, size / 64.0);
+    paintSymbol(painter, iconGeometry(size), size < 32 ? kSmallColours : SymbolColours{}, outline);
     painter.end();
     return image;
 }
@@ -311,8 +320,9 @@ IconImage trayIconImage()
     const SymbolGeometry g = iconGeometry(16);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kGreenBallOutline);
-    painter.drawEllipse(g.centre, 1.6, 1.6);
+    painter.setBrush(kGreenBall);
+    // Snapped to whole pixels: a crisp 2 x 2 dot in the widest part of the hollow.
+    painter.drawEllipse(QPointF(std::round(g.centre.x()), std::ceil(g.centre.y())), 1.2, 1.2);
     painter.end();
     return maskedIcon(image, 16, 4);
 }

@@ -310,6 +310,32 @@ TEST(Icons, ApplicationIconHolds32And48PaletteImages)
     EXPECT_TRUE(windowIcon.hasAlphaChannel());
 }
 
+TEST(Icons, ThemeHoldsEverySizeAndAMatchingDrawing)
+{
+    const QString theme = TRASHLET_ICON_THEME_DIR;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QImage icon = load(theme + QString("/%1x%1/apps/trashlet.png").arg(size));
+        EXPECT_EQ(icon.size(), QSize(size, size));
+        EXPECT_TRUE(icon.hasAlphaChannel()) << size;
+    }
+    if (!QImageReader::supportedImageFormats().contains("svg"))
+        GTEST_SKIP() << "Qt's svg image plugin is not installed";
+    QImageReader reader(theme + "/scalable/apps/trashlet.svg");
+    reader.setScaledSize(QSize(64, 64));
+    const QImage drawing = reader.read().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(drawing.isNull()) << reader.errorString().toStdString();
+    const QImage png = load(theme + "/64x64/apps/trashlet.png").convertToFormat(QImage::Format_ARGB32);
+    int differing = 0, covered = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            covered += qAlpha(png.pixel(x, y)) > 128;
+            differing += (qAlpha(drawing.pixel(x, y)) > 128) != (qAlpha(png.pixel(x, y)) > 128);
+        }
+    }
+    EXPECT_GT(covered, 600);
+    EXPECT_LT(differing, covered / 20) << "the drawing and the 64 px icon show one symbol";
+}
+
 TEST(DesktopEntry, PassesTheValidator)
 {
     const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
