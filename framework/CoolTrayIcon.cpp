@@ -7,8 +7,8 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name)
-    : QObject(owner), owner_(owner), icon_(new QSystemTrayIcon(this))
+TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& icon)
+    : QObject(owner), owner_(owner), icon_(new QSystemTrayIcon(icon, this))
 {
     setObjectName(name);
     // No tooltip: the icon carries no hint text.

@@ -14,7 +14,7 @@ class TPopupMenu;
 // Visible from creation; removed from the notification area when destroyed.
 class TCoolTrayIcon final : public QObject {
 public:
-    TCoolTrayIcon(QWidget* owner, const QString& name);
+    TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& icon);
     ~TCoolTrayIcon() override;
 
     void SetIcon(const QIcon& icon);

@@ -44,7 +44,7 @@ void TForm1::TilePicture1Click(QObject*)
     if (!OpenPictureDialog1->Execute(this))
         return;
     // The old tile stays unless the new one loads; nothing is saved here.
-    const QString fileName = OpenPictureDialog1->FileName();
+    const QString fileName = OpenPictureDialog1->FileName;
     LoadTilePicture(fileName);
     FTilePath = fileName;
 }
@@ -53,9 +53,9 @@ namespace {
 
 void ChooseLabelColour(TColorDialog& dialog, TLabel& label, QWidget* owner)
 {
-    dialog.SetColor(label.FontColor());
+    dialog.Color = label.FontColor();
     if (dialog.Execute(owner))
-        label.SetFontColor(dialog.Color());
+        label.SetFontColor(dialog.Color);
 }
 
 }  // namespace

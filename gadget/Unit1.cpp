@@ -30,6 +30,8 @@ QImage BuiltInPicture(const char* resource)
 
 }  // namespace
 
+TForm1::TForm1() : TForm1(nullptr) {}
+
 TForm1::TForm1(std::unique_ptr<shell::BinCounter> bins)
     : QWidget(nullptr, Qt::FramelessWindowHint), bins_(std::move(bins))
 {
@@ -168,8 +170,7 @@ void TForm1::CreateDialogsAndTray()
 {
     OpenPictureDialog1 = new TOpenPictureDialog;
     ColorDialog1 = new TColorDialog;
-    CoolTrayIcon1 = new TCoolTrayIcon(this, QStringLiteral("CoolTrayIcon1"));
-    CoolTrayIcon1->SetIcon(QIcon(QStringLiteral(":/images/tray.ico")));
+    CoolTrayIcon1 = new TCoolTrayIcon(this, QStringLiteral("CoolTrayIcon1"), QIcon(QStringLiteral(":/images/tray.ico")));
     CoolTrayIcon1->PopupMenu = PopupMenu1;
     CoolTrayIcon1->OnClick = [this] { CoolTrayIcon1Click(CoolTrayIcon1); };
 }

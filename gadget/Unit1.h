@@ -25,8 +25,10 @@ class BinCounter;
 // the private fields below.
 class TForm1 final : public QWidget {
 public:
-    // `bins` counts the trash; empty = the user's real trashes.
-    explicit TForm1(std::unique_ptr<shell::BinCounter> bins = nullptr);
+    // Counts the user's real trashes.
+    TForm1();
+    // Counts through `bins` instead.
+    explicit TForm1(std::unique_ptr<shell::BinCounter> bins);
     ~TForm1() override;
 
     // Runs the creation handler as the framework does after building the

@@ -6,6 +6,7 @@
 #include "framework/IniFiles.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
+#include "framework/SysUtils.h"
 #include "framework/Timer.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsLocation.h"

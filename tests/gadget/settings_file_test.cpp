@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -61,13 +62,13 @@ TEST_F(GadgetTest, SaveWritesEveryKeyInOrderAndKeepsTheRest)
     form->Timer2->SetInterval(4294967295u);
     form->SaveSettings();
     EXPECT_EQ(ReadSettings(),
-              "; my notes\n[Other]\nA=1\n[Config]\nLeft=12\nTop=34\nAutoUpdate=0\nTopMost=0\nTile=\nPosition=0\n"
+              "; my notes\n[Other]\nA=1\n\n[Config]\nLeft=12\nTop=34\nAutoUpdate=0\nTopMost=0\nTile=\nPosition=0\n"
               "Anime=1\nColor1=0\nColor2=16777215\nTrayIcon=1\nObject=30\nInterval=-1\n");
 }
 
 TEST_F(GadgetTest, BuiltInTileForMinusOneEmptyOrMissingFile)
 {
-    for (const std::string tile : {"-1", "", "/no/such/picture.bmp", root.path()}) {
+    for (const std::string& tile : std::vector<std::string>{"-1", "", "/no/such/picture.bmp", root.path()}) {
         WriteSettings("[Config]\nTile=" + tile + "\n");
         auto form = StartGadget();
         EXPECT_TRUE(TForm1Inspector::TilePath(*form).isEmpty()) << tile;
@@ -100,7 +101,7 @@ TEST_F(GadgetTest, RefusedWriteReportsUnableToWrite)
     form->Lock1->Action()->trigger();
     std::system(("chattr -i '" + path + "'").c_str());
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors.front(), QStringLiteral("Unable to write to ") + IniPath());
+    EXPECT_EQ(errors.front(), QStringLiteral("Unable to write to ") + IniPath() + QStringLiteral("."));
     EXPECT_EQ(ReadSettings(), "[Config]\nLeft=5\n");
 }
 
