@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The framework's input box: a modal dialog centred on the screen with the
+// caption, a prompt, one edit field (at most 255 characters) preset with
+// `defaultText` and fully selected, and the buttons OK (the default button)
+// and Cancel.
+//
+// Returns the edited text after OK, and `defaultText` unchanged after Cancel,
+// Escape or closing the window.
+//
+// Object names, for tests and accessibility tools: the dialog "InputBox", the
+// prompt label "InputBoxPrompt", the edit field "InputBoxEdit", the buttons
+// "InputBoxOk" and "InputBoxCancel". The edit field is the prompt's buddy and
+// carries the prompt as its accessible name.
+QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText);
+
+namespace input_box {
+inline constexpr int kMaxLength = 255;
+}

@@ -1,0 +1,71 @@
+#include "framework/dialogs/MessageDialogs.h"
+
+#include "framework/dialogs/CentreOnScreen.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPixmap>
+
+namespace {
+
+constexpr int kAboutIconSide = 32;
+
+bool Ask(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+         bool defaultYes)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("ConfirmBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace
+
+QString ErrorBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void ShowErrorBox(QWidget* parent, const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, kApplicationTitle, ErrorBoxText(message), QMessageBox::Ok,
+                    parent);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+int ShowAbout(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+    CentredOnScreen<QMessageBox> box(QMessageBox::Information, QStringLiteral("About"), shown, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    const QPixmap icon = QApplication::windowIcon().pixmap(kAboutIconSide, kAboutIconSide);
+    if (!icon.isNull())
+        box.setIconPixmap(icon);
+    return box.exec();
+}
+
+void Beep()
+{
+    QApplication::beep();
+}
+
+bool ConfirmYesNo(QWidget* parent, const QString& caption, const QString& text, bool defaultYes)
+{
+    return Ask(parent, QMessageBox::Question, caption, text, defaultYes);
+}
+
+bool ConfirmDeleteForGood(QWidget* parent, const QString& caption, const QString& text)
+{
+    return Ask(parent, QMessageBox::Warning, caption, text, false);
+}

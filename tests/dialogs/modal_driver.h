@@ -1,0 +1,52 @@
+#pragma once
+
+// Drives modal dialogs from inside their nested event loop.
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace dialogs_test {
+
+// Runs `step` on the modal dialog that the code under test opens next, once it
+// is on screen. `step` must close it; should it fail to, the dialog is
+// rejected a little later and the test fails, so exec() never hangs.
+inline void WhenModalShown(std::function<void(QWidget*)> step, int attemptsLeft = 500)
+{
+    QTimer::singleShot(5, [step = std::move(step), attemptsLeft]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            if (attemptsLeft > 0)
+                WhenModalShown(std::move(step), attemptsLeft - 1);
+            else
+                ADD_FAILURE() << "no modal dialog appeared";
+            return;
+        }
+        QPointer<QWidget> shown(modal);
+        step(modal);
+        QTimer::singleShot(2000, [shown] {
+            if (shown && shown->isVisible()) {
+                ADD_FAILURE() << "the dialog was left open: " << shown->objectName().toStdString();
+                if (auto* dialog = qobject_cast<QDialog*>(shown.data()))
+                    dialog->reject();
+                else
+                    shown->close();
+            }
+        });
+    });
+}
+
+template <class T>
+T* Find(QWidget* root, const char* objectName)
+{
+    T* found = root->findChild<T*>(QString::fromLatin1(objectName));
+    EXPECT_NE(found, nullptr) << "no " << objectName;
+    return found;
+}
+
+}  // namespace dialogs_test
