@@ -1,6 +1,7 @@
 #include "resources/generator/contact_sheet.h"
 
 #include <QDir>
+#include <QFont>
 #include <QPainter>
 
 namespace artwork {

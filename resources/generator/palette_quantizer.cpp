@@ -70,7 +70,7 @@ std::vector<Box> medianCut(std::vector<WeightedColour> colours, int boxes)
         if (pick < 0)
             break;
         auto& all = result[pick].colours;
-        std::sort(all.begin(), all.end(), [&](const WeightedColour& a, const WeightedColour& b) {
+        std::stable_sort(all.begin(), all.end(), [&](const WeightedColour& a, const WeightedColour& b) {
             return result[pick].channel(a.rgb, pickChannel) < result[pick].channel(b.rgb, pickChannel);
         });
         qint64 total = 0;
@@ -114,11 +114,14 @@ QImage quantize(const QImage& opaque, const QList<QRgb>& reserved, int paletteSi
     std::vector<WeightedColour> colours;
     for (auto it = histogram.cbegin(); it != histogram.cend(); ++it)
         colours.push_back({it.key(), it.value()});
+    // QHash order changes from run to run; a fixed order keeps the output the same.
+    std::sort(colours.begin(), colours.end(),
+              [](const WeightedColour& a, const WeightedColour& b) { return a.rgb < b.rgb; });
 
     QList<QRgb> palette = reserved;
-    const int free = paletteSize - int(reserved.size());
+    const int freeEntries = paletteSize - int(reserved.size());
     if (!colours.empty()) {
-        for (const Box& box : medianCut(std::move(colours), free)) {
+        for (const Box& box : medianCut(std::move(colours), freeEntries)) {
             QRgb entry = box.mean();
             // A mean that lands on a reserved colour would turn transparent: nudge it.
             while (reserved.contains(entry))
