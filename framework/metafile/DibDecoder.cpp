@@ -121,8 +121,10 @@ Bitmap DecodeRows(const DibHeader& h, ByteReader palette, ByteReader bits)
     const int height = std::abs(h.height);
     const bool bottomUp = h.height > 0;
 
-    std::vector<std::uint32_t> table(PaletteSize(h), 0xFF000000u);
-    if (h.bitCount <= 8) {
+    // Only indexed bitmaps use the table (at most 256 entries); deeper ones may
+    // carry an optional table of any claimed length, which is skipped.
+    std::vector<std::uint32_t> table(h.bitCount <= 8 ? PaletteSize(h) : 0, 0xFF000000u);
+    {
         for (auto& entry : table) {
             const std::uint32_t b = palette.U8();
             const std::uint32_t g = palette.U8();

@@ -363,10 +363,15 @@ TEST(EmfDrawing, ExtCreatePenDrawsAWidePenInItsColour)
     EXPECT_EQ(image.pixel(30, 30), 0u);
 }
 
-TEST(EmfBitmap, StretchDibitsPlacesTheBitmap)
+class EmfBitmap : public ::testing::TestWithParam<std::uint32_t> {};
+
+// The colour count of a 24-bit bitmap names an optional table; even an absurd
+// count must neither be allocated nor stop the bitmap from drawing.
+TEST_P(EmfBitmap, StretchDibitsPlacesTheBitmap)
 {
     EmfWriter e(64, 64);
-    const Bytes dib = PackedDib(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}});
+    Bytes dib = PackedDib(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}});
+    dib.put32(32, GetParam());  // biClrUsed
     const std::uint32_t headerBytes = 40;
     const std::uint32_t fixed = 80;  // record bytes before the bitmap
     Bytes p;
@@ -381,6 +386,8 @@ TEST(EmfBitmap, StretchDibitsPlacesTheBitmap)
     EXPECT_EQ(image.pixel(10, 10), 0u);
     EXPECT_EQ(image.pixel(50, 50), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(ColourCounts, EmfBitmap, ::testing::Values(0u, 0x40000000u));
 
 TEST(EmfText, ExtTextOutWDrawsAtTheReferencePoint)
 {
