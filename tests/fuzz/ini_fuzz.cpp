@@ -80,7 +80,7 @@ std::optional<std::int32_t> reference_integer(std::string_view text)
             const int d = hex_value(c);
             if (d < 0 || d >= base)
                 return false;
-            value = value * base + d;
+            value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
             if (value > 0xFFFFFFFFull)
                 value = 0x100000000ull;  // saturate: already out of every range
         }
