@@ -87,8 +87,8 @@ bool TColorDialog::Execute(QWidget* parent)
         // The first colour dialog of the run would read the custom colours a
         // Qt program saved before; start from Qt's blank ones instead.
         const ToolkitStateBlock block;
+        const NoNativeDialogs ownDialogOnly;
         dialog.reset(new QColorDialog(parent));
-        // A desktop's own colour chooser keeps custom colours in its own store.
         dialog->setOption(QColorDialog::DontUseNativeDialog);
     }
     dialog->setObjectName(QStringLiteral("ColorDialog"));

@@ -87,6 +87,7 @@ bool TOpenPictureDialog::Execute(QWidget* parent)
         // Qt's file dialog reads its remembered folder, history and sidebar
         // when its widgets are made (here, with the option below).
         const ToolkitStateBlock block;
+        const NoNativeDialogs ownDialogOnly;
         dialog.reset(new QFileDialog(parent));
         dialog->setOption(QFileDialog::DontUseNativeDialog);
     }

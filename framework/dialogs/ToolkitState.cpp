@@ -1,5 +1,6 @@
 #include "framework/dialogs/ToolkitState.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QObject>
 
@@ -34,6 +35,17 @@ ToolkitStateBlock::~ToolkitStateBlock()
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nativeFolder_);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, iniFolder_);
+}
+
+NoNativeDialogs::NoNativeDialogs()
+    : previous_(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs))
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+}
+
+NoNativeDialogs::~NoNativeDialogs()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, previous_);
 }
 
 void DeleteWithoutToolkitState::operator()(QObject* object) const

@@ -38,6 +38,21 @@ private:
     QString iniFolder_;
 };
 
+// While an object of this class lives, new Qt dialogs make no native dialog of
+// the desktop (a GTK or KDE file chooser keeps its own recent-files and
+// custom-colour state); Trashlet uses Qt's own dialogs only. Hold it around
+// the construction of the dialog, which then gets DontUseNativeDialog.
+class NoNativeDialogs final {
+public:
+    NoNativeDialogs();
+    ~NoNativeDialogs();
+    NoNativeDialogs(const NoNativeDialogs&) = delete;
+    NoNativeDialogs& operator=(const NoNativeDialogs&) = delete;
+
+private:
+    bool previous_;
+};
+
 // Deletes a Qt dialog inside a ToolkitStateBlock, so that whatever its
 // destructor saves goes nowhere.
 struct DeleteWithoutToolkitState final {

@@ -5,6 +5,7 @@
 #include "tests/dialogs/temp_home.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -152,6 +153,8 @@ TEST_F(PictureDialogTest, LeavesNoStateFileBehind)
     EXPECT_FALSE(pictures.Execute(nullptr));
 
     EXPECT_EQ(EntriesUnderHome(), before);
+    // What the dialog changed for its own making is as it was.
+    EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
     EXPECT_EQ(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName(),
               ConfigFolder() + "/QtProject.conf");
 }
