@@ -8,7 +8,8 @@
 // and Cancel.
 //
 // Returns the edited text after OK, and `defaultText` unchanged after Cancel,
-// Escape or closing the window.
+// Escape or closing the window. A preset longer than 255 characters shows
+// (and, after OK, returns) its first 255.
 //
 // Object names, for tests and accessibility tools: the dialog "InputBox", the
 // prompt label "InputBoxPrompt", the edit field "InputBoxEdit", the buttons
