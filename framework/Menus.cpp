@@ -13,10 +13,14 @@ QIcon TImageList::Glyph(int index) const
 }
 
 TMenuItem::TMenuItem(QObject* owner, const QString& name, const QString& caption)
-    : name_(name), action_(new QAction(caption, owner))
+    : name_(name), caption_(caption), action_(new QAction(owner))
 {
+    // A caption of "-" makes a separator line, drawn without text.
     action_->setObjectName(name);
-    action_->setSeparator(caption == QLatin1String("-"));
+    if (caption == QLatin1String("-"))
+        action_->setSeparator(true);
+    else
+        action_->setText(caption);
     action_->setIconVisibleInMenu(true);
     QObject::connect(action_, &QAction::triggered, action_, [this](bool checked) {
         // QAction flips a checkable action's mark on its own before it
@@ -28,7 +32,7 @@ TMenuItem::TMenuItem(QObject* owner, const QString& name, const QString& caption
     });
 }
 
-QString TMenuItem::Caption() const { return action_->text(); }
+QString TMenuItem::Caption() const { return caption_; }
 bool TMenuItem::IsSeparator() const { return action_->isSeparator(); }
 bool TMenuItem::Checked() const { return action_->isChecked(); }
 

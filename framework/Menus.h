@@ -52,6 +52,7 @@ public:
 
 private:
     QString name_;
+    QString caption_;
     QAction* action_;
     QMenu* submenu_ = nullptr;
     int imageIndex_ = -1;

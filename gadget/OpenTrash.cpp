@@ -2,14 +2,14 @@
 #include "gadget/Unit1.h"
 
 #include "framework/SysUtils.h"
-#include "shell/open_trash.h"
+#include "gadget/TrashPrompts.h"
 #include "shell/recent_documents.h"
 
 void TForm1::FormDblClick(QObject*)
 {
     // The file manager is started without waiting for it; a failure to
     // start it is not reported.
-    shell::open_trash_in_background(shell::environment_from_process());
+    CurrentTrashPrompts().OpenTrashFolder();
     FDragX = -1;
 }
 

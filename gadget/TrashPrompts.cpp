@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/BackgroundJob.h"
+#include "shell/open_trash.h"
 #include "shell/trash_empty.h"
 #include "shell/trash_put.h"
 
@@ -65,6 +66,7 @@ TrashPrompts DialogTrashPrompts()
     prompts.ItemFailed = AskSkipOrStop;
     prompts.DeleteForGood = AskDeleteForGood;
     prompts.ReportFailures = ShowFailures;
+    prompts.OpenTrashFolder = [] { shell::open_trash_in_background(shell::environment_from_process()); };
     return prompts;
 }
 

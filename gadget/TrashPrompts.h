@@ -20,6 +20,8 @@ struct TrashPrompts {
     std::function<bool(QWidget* owner, const QString& path, const QString& reason)> DeleteForGood;
     // What could not be done, in one dialog at the end.
     std::function<void(QWidget* owner, const QString& caption, const QStringList& failures)> ReportFailures;
+    // Shows the trash in the user's file manager, without waiting for it.
+    std::function<void()> OpenTrashFolder;
 };
 
 // The prompts in use: the dialogs, unless a test replaced them.
