@@ -1,0 +1,209 @@
+#include "shell/bin_counter.h"
+#include "tests/trash_count/trash_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <ostream>
+#include <filesystem>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::write_file;
+using trash_count_test::add_items;
+using trash_count_test::fresh_count;
+using trash_count_test::make_dir;
+using trash_count_test::TrashWorld;
+
+std::timespec clock_now()
+{
+    std::timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+// A clock ten seconds ahead: no folder looks recently changed, so every count
+// that can come from the cache does.
+std::timespec late_clock()
+{
+    std::timespec now = clock_now();
+    now.tv_sec += 10;
+    return now;
+}
+
+// Sets a folder's modification time back to `when` after a change.
+void set_mtime(const std::string& path, const std::timespec& when)
+{
+    const std::timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+std::timespec mtime_of(const std::string& path)
+{
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    return st.st_mtim;
+}
+
+struct ClockCase {
+    const char* name;
+    std::timespec (*clock)();
+};
+
+void PrintTo(const ClockCase& c, std::ostream* out) { *out << c.name; }
+
+class CountCache : public ::testing::TestWithParam<ClockCase> {
+protected:
+    void SetUp() override
+    {
+        world_.add_disk(8, 0, false);
+        volume_ = world_.add_volume("volume", 8, 0, "ext4");
+        volume_trash_ = volume_ + "/.Trash-" + std::to_string(::getuid());
+        add_items(world_.home_trash(), 3);
+        add_items(volume_trash_, 2);
+    }
+
+    shell::BinCounter make_counter() const
+    {
+        shell::BinCounterHooks hooks;
+        hooks.clock = GetParam().clock;
+        return shell::BinCounter(world_.env(), hooks);
+    }
+
+    // The counter agrees with a full pass made now.
+    void expect_fresh(shell::BinCounter& counter, const char* step) const
+    {
+        EXPECT_EQ(counter.count_items(), fresh_count(world_.env())) << step;
+    }
+
+    std::string home_info() const { return world_.home_trash() + "/info"; }
+
+    TrashWorld world_;
+    std::string volume_, volume_trash_;
+};
+
+TEST_P(CountCache, FollowsItemsAddedAndRemoved)
+{
+    auto counter = make_counter();
+    EXPECT_EQ(counter.count_items(), 5u);
+    add_items(world_.home_trash(), 2, "added");
+    expect_fresh(counter, "two added");
+    ASSERT_EQ(::unlink((home_info() + "/item0.trashinfo").c_str()), 0);
+    expect_fresh(counter, "one removed");
+    add_items(volume_trash_, 4, "more");
+    ASSERT_EQ(::unlink((home_info() + "/added1.trashinfo").c_str()), 0);
+    expect_fresh(counter, "changes in two trashes");
+    expect_fresh(counter, "unchanged");
+}
+
+TEST_P(CountCache, SeesChangesThatKeepTheModificationTime)
+{
+    auto counter = make_counter();
+    const std::timespec stamp = mtime_of(home_info());
+    expect_fresh(counter, "start");
+    write_file(home_info() + "/same-time-1.trashinfo", "");
+    set_mtime(home_info(), stamp);
+    expect_fresh(counter, "first change, time kept");
+    write_file(home_info() + "/same-time-2.trashinfo", "");
+    ASSERT_EQ(::unlink((home_info() + "/item1.trashinfo").c_str()), 0);
+    set_mtime(home_info(), stamp);
+    expect_fresh(counter, "second change, time kept");
+}
+
+TEST_P(CountCache, SeesAFolderReplacedUnderTheSameName)
+{
+    auto counter = make_counter();
+    expect_fresh(counter, "start");
+    const std::timespec stamp = mtime_of(home_info());
+    add_items(world_.path("replacement"), 7);
+    set_mtime(world_.path("replacement/info"), stamp);
+    std::filesystem::rename(home_info(), world_.path("old-info"));
+    std::filesystem::rename(world_.path("replacement/info"), home_info());
+    expect_fresh(counter, "replaced");
+    std::filesystem::remove_all(world_.home_trash());
+    expect_fresh(counter, "trash removed");
+    add_items(world_.home_trash(), 1);
+    expect_fresh(counter, "trash made again");
+}
+
+TEST_P(CountCache, FollowsVolumesComingAndGoing)
+{
+    auto counter = make_counter();
+    expect_fresh(counter, "start");
+    world_.add_disk(8, 16, false);
+    const std::string second = world_.add_volume("second", 8, 16, "ext4");
+    add_items(second + "/.Trash-" + std::to_string(::getuid()), 6);
+    EXPECT_EQ(counter.count_items(), 11u);
+    expect_fresh(counter, "mounted");
+    world_.remove_volume("volume");
+    EXPECT_EQ(counter.count_items(), 9u);
+    expect_fresh(counter, "first one unmounted");
+    world_.remove_volume("second");
+    world_.add_volume("volume", 8, 0, "ext4");
+    EXPECT_EQ(counter.count_items(), 5u);
+    expect_fresh(counter, "swapped back");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, CountCache,
+                         ::testing::Values(ClockCase{"real", clock_now}, ClockCase{"late", late_clock}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CountCacheReuse, ReadsOnlyFoldersThatChangedOrMightHave)
+{
+    TrashWorld world;
+    add_items(world.home_trash(), 4);
+    {
+        // Just counted and just changed: the time stamps cannot be trusted yet.
+        shell::BinCounter counter(world.env());
+        EXPECT_EQ(counter.count_items(), 4u);
+        EXPECT_EQ(counter.count_items(), 4u);
+        EXPECT_EQ(counter.last_directory_passes(), 1u);
+    }
+    shell::BinCounterHooks hooks;
+    hooks.clock = late_clock;
+    shell::BinCounter counter(world.env(), hooks);
+    EXPECT_EQ(counter.count_items(), 4u);
+    EXPECT_EQ(counter.last_directory_passes(), 1u);
+    EXPECT_EQ(counter.count_items(), 4u);
+    EXPECT_EQ(counter.last_directory_passes(), 0u);
+    write_file(world.home_trash() + "/info/new.trashinfo", "");
+    EXPECT_EQ(counter.count_items(), 5u);
+    EXPECT_EQ(counter.last_directory_passes(), 1u);
+}
+
+// Runs a command, for mkfs and mount in a test that needs a real volume.
+bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(CountCacheSystemTable, FollowsARealMountAndUnmount)
+{
+    TrashWorld world;
+    shell::TrashEnvironment env = world.env();
+    env.mountinfo_path = "/proc/self/mountinfo";
+    env.sysfs_root = "/sys";
+    add_items(world.home_trash(), 2);
+    const std::string image = world.path("volume.img");
+    const std::string point = world.path("mnt");
+    make_dir(point);
+    if (!run("truncate -s 16M " + image) || !run("mkfs.ext4 -q -F " + image))
+        GTEST_SKIP() << "mkfs.ext4 is not available";
+
+    shell::BinCounter counter(env);
+    const std::uint64_t before = counter.count_items();
+    EXPECT_EQ(before, fresh_count(env));
+    if (!run("mount -o loop " + image + " " + point))
+        GTEST_SKIP() << "cannot loop-mount an image here (needs root)";
+    add_items(point + "/.Trash-" + std::to_string(::getuid()), 3);
+    const std::uint64_t mounted = counter.count_items();
+    const std::uint64_t mounted_fresh = fresh_count(env);
+    const bool unmounted = run("umount " + point);
+    EXPECT_EQ(mounted, before + 3);
+    EXPECT_EQ(mounted, mounted_fresh);
+    ASSERT_TRUE(unmounted);
+    EXPECT_EQ(counter.count_items(), before);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "shell/trash_dirs.h"
+#include "tests/trash_count/trash_world.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using trash_count_test::make_dir;
+using trash_count_test::TrashWorld;
+namespace fs = std::filesystem;
+
+constexpr uid_t other_uid = 12345;
+
+struct DirCase {
+    const char* name;
+    std::function<void(const std::string& top, const std::string& uid)> setup;
+    bool create;
+    bool found;           // a directory is returned
+    bool exists_after;    // the user's folder exists afterwards
+};
+
+void check_made_by_us(const std::string& dir)
+{
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.c_str(), &st), 0) << dir;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+TEST(AdminTrashDir, UsesOnlyAStickyRealDotTrashWithTheUsersOwnFolder)
+{
+    const auto sticky = [](const std::string& top, const std::string&) { make_dir(top + "/.Trash", 01777); };
+    const DirCase cases[] = {
+        {"sticky, user folder present", [&](auto& top, auto& uid) { sticky(top, uid); make_dir(top + "/.Trash/" + uid, 0700); }, false, true, true},
+        {"sticky, user folder made", sticky, true, true, true},
+        {"sticky, user folder missing, not made", sticky, false, false, false},
+        {"not sticky", [](auto& top, auto& uid) { make_dir(top + "/.Trash", 0777); make_dir(top + "/.Trash/" + uid, 0700); }, true, false, true},
+        {"a link to a sticky folder",
+         [](auto& top, auto& uid) {
+             make_dir(top + "/real", 01777);
+             make_dir(top + "/real/" + uid, 0700);
+             fs::create_directory_symlink(top + "/real", top + "/.Trash");
+         }, true, false, true},
+        {"a file", [](auto& top, auto&) { testing_support::write_file(top + "/.Trash", ""); }, true, false, false},
+        {"no .Trash", [](auto&, auto&) {}, true, false, false},
+        {"user folder is a link",
+         [&](auto& top, auto& uid) { sticky(top, uid); make_dir(top + "/elsewhere", 0700); fs::create_directory_symlink(top + "/elsewhere", top + "/.Trash/" + uid); },
+         true, false, true},
+        {"user folder is a file", [&](auto& top, auto& uid) { sticky(top, uid); testing_support::write_file(top + "/.Trash/" + uid, ""); }, true, false, true},
+        {"user folder owned by another user",
+         [&](auto& top, auto& uid) { sticky(top, uid); make_dir(top + "/.Trash/" + uid, 0700); ASSERT_EQ(::chown((top + "/.Trash/" + uid).c_str(), other_uid, other_uid), 0); },
+         true, false, true},
+    };
+    for (const DirCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir top;
+        const std::string uid = std::to_string(::getuid());
+        c.setup(top.path(), uid);
+        struct stat st;
+        const bool existed = ::lstat((top.path() + "/.Trash/" + uid).c_str(), &st) == 0;
+        const auto dir = shell::admin_trash_dir(top.path(), ::getuid(), c.create);
+        EXPECT_EQ(dir.has_value(), c.found);
+        if (dir)
+            EXPECT_EQ(*dir, top.path() + "/.Trash/" + uid);
+        EXPECT_EQ(::lstat((top.path() + "/.Trash/" + uid).c_str(), &st) == 0, c.exists_after);
+        if (dir && !existed)
+            check_made_by_us(*dir);
+    }
+}
+
+TEST(UserTrashDir, UsesOrMakesTheUsersOwnRealFolder)
+{
+    const DirCase cases[] = {
+        {"present", [](auto& top, auto& uid) { make_dir(top + "/.Trash-" + uid, 0700); }, false, true, true},
+        {"missing, made", [](auto&, auto&) {}, true, true, true},
+        {"missing, not made", [](auto&, auto&) {}, false, false, false},
+        {"a link", [](auto& top, auto& uid) { make_dir(top + "/real", 0700); fs::create_directory_symlink(top + "/real", top + "/.Trash-" + uid); }, true, false, true},
+        {"a file", [](auto& top, auto& uid) { testing_support::write_file(top + "/.Trash-" + uid, ""); }, true, false, true},
+        {"owned by another user", [](auto& top, auto& uid) { make_dir(top + "/.Trash-" + uid, 0700); ASSERT_EQ(::chown((top + "/.Trash-" + uid).c_str(), other_uid, other_uid), 0); }, true, false, true},
+    };
+    for (const DirCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir top;
+        const std::string uid = std::to_string(::getuid());
+        c.setup(top.path(), uid);
+        struct stat st;
+        const bool existed = ::lstat((top.path() + "/.Trash-" + uid).c_str(), &st) == 0;
+        const auto dir = shell::user_trash_dir(top.path(), ::getuid(), c.create);
+        EXPECT_EQ(dir.has_value(), c.found);
+        if (dir)
+            EXPECT_EQ(*dir, top.path() + "/.Trash-" + uid);
+        EXPECT_EQ(::lstat((top.path() + "/.Trash-" + uid).c_str(), &st) == 0, c.exists_after);
+        if (dir && !existed)
+            check_made_by_us(*dir);
+    }
+}
+
+TEST(HomeTrashDir, FollowsXdgDataHome)
+{
+    shell::TrashEnvironment env;
+    env.home = "/home/u";
+    EXPECT_EQ(shell::home_trash_dir(env), "/home/u/.local/share/Trash");
+    env.xdg_data_home = "/data/";
+    EXPECT_EQ(shell::home_trash_dir(env), "/data/Trash");
+}
+
+TEST(EnvironmentFromProcess, IgnoresARelativeXdgDataHome)
+{
+    {
+        testing_support::EnvGuard data("XDG_DATA_HOME", "relative/data");
+        testing_support::EnvGuard home("HOME", "/home/someone");
+        const auto env = shell::environment_from_process();
+        EXPECT_EQ(env.xdg_data_home, "");
+        EXPECT_EQ(env.home, "/home/someone");
+        EXPECT_EQ(env.uid, ::getuid());
+        EXPECT_EQ(env.mountinfo_path, "/proc/self/mountinfo");
+    }
+    testing_support::EnvGuard data("XDG_DATA_HOME", "/abs/data");
+    EXPECT_EQ(shell::environment_from_process().xdg_data_home, "/abs/data");
+}
+
+TEST(TrashDirs, CountsHomeAndFixedVolumesButEmptiesEveryVolume)
+{
+    TrashWorld world;
+    world.add_disk(8, 0, false);
+    world.add_disk(8, 16, true);
+    const std::string uid = std::to_string(::getuid());
+    const std::string fixed = world.add_volume("fixed", 8, 0, "ext4");
+    const std::string usb = world.add_volume("usb", 8, 16, "vfat");
+    const std::string net = world.add_volume("net", 0, 60, "nfs4", "/", "server:/export");
+    make_dir(fixed + "/.Trash", 01777);
+    make_dir(fixed + "/.Trash/" + uid, 0700);
+    make_dir(fixed + "/.Trash-" + uid, 0700);
+    make_dir(usb + "/.Trash-" + uid, 0700);
+    make_dir(net + "/.Trash-" + uid, 0700);
+    // The home trash is missing and still listed: it is always counted.
+    const auto volumes = shell::list_volumes(shell::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+
+    EXPECT_EQ(shell::trash_dirs_to_count(world.env(), volumes),
+              (std::vector<std::string>{world.home_trash(), fixed + "/.Trash/" + uid, fixed + "/.Trash-" + uid}));
+    EXPECT_EQ(shell::all_user_trash_dirs(world.env(), volumes),
+              (std::vector<std::string>{world.home_trash(), fixed + "/.Trash/" + uid, fixed + "/.Trash-" + uid,
+                                        net + "/.Trash-" + uid, usb + "/.Trash-" + uid}));
+}
+
+TEST(TrashDirs, ListsAFolderReachedTwoWaysOnce)
+{
+    // The home trash is a link to the volume's trash: one folder, counted once.
+    TrashWorld world;
+    world.add_disk(8, 0, false);
+    const std::string uid = std::to_string(::getuid());
+    const std::string fixed = world.add_volume("fixed", 8, 0, "ext4");
+    make_dir(fixed + "/.Trash-" + uid, 0700);
+    make_dir(world.path("home/.local/share"));
+    fs::create_directory_symlink(fixed + "/.Trash-" + uid, world.home_trash());
+    const auto volumes = shell::list_volumes(shell::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+    EXPECT_EQ(shell::trash_dirs_to_count(world.env(), volumes), std::vector<std::string>{world.home_trash()});
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "tests/trash_count/trash_world.h"
+
+#include "shell/bin_counter.h"
+#include "shell/mount_table.h"
+#include "shell/trash_dirs.h"
+#include "shell/volumes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trash_count_test {
+
+using testing_support::write_file;
+
+void make_dir(const std::string& path, unsigned mode)
+{
+    std::filesystem::create_directories(path);
+    if (::chmod(path.c_str(), mode) != 0)
+        throw std::runtime_error("chmod failed: " + path);
+}
+
+TrashWorld::TrashWorld()
+{
+    make_dir(path("home"));
+    env_.home = path("home");
+    env_.uid = ::getuid();
+    env_.mountinfo_path = path("mountinfo");
+    env_.sysfs_root = path("sys");
+    make_dir(path("sys/dev/block"));
+    write_mount_table();
+}
+
+std::string TrashWorld::home_trash() const { return shell::home_trash_dir(env_); }
+
+std::string escape_mount_path(const std::string& path)
+{
+    std::string out;
+    for (char c : path) {
+        if (c == ' ')
+            out += "\\040";
+        else if (c == '\t')
+            out += "\\011";
+        else if (c == '\n')
+            out += "\\012";
+        else if (c == '\\')
+            out += "\\134";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string TrashWorld::add_volume(const std::string& name, unsigned major, unsigned minor,
+                                   const std::string& fs_type, const std::string& root, const std::string& source)
+{
+    const std::string mount_point = path(name);
+    make_dir(mount_point);
+    const int id = next_id_++;
+    lines_.push_back({mount_point, std::to_string(id) + " 1 " + std::to_string(major) + ":" + std::to_string(minor)
+                                       + " " + escape_mount_path(root) + " " + escape_mount_path(mount_point)
+                                       + " rw,relatime shared:" + std::to_string(id) + " - " + fs_type + " "
+                                       + escape_mount_path(source) + " rw"});
+    write_mount_table();
+    return mount_point;
+}
+
+void TrashWorld::remove_volume(const std::string& name)
+{
+    const std::string mount_point = path(name);
+    std::erase_if(lines_, [&](const Line& line) { return line.mount_point == mount_point; });
+    write_mount_table();
+}
+
+void TrashWorld::write_mount_table() const
+{
+    std::string text;
+    for (const Line& line : lines_)
+        text += line.text + "\n";
+    write_file(env_.mountinfo_path, text);
+}
+
+void TrashWorld::add_disk(unsigned major, unsigned minor, bool removable, const std::string& type)
+{
+    const std::string dir = path("sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor));
+    make_dir(dir + "/device");
+    write_file(dir + "/removable", removable ? "1\n" : "0\n");
+    write_file(dir + "/device/type", type + "\n");
+}
+
+void TrashWorld::add_partition(unsigned major, unsigned minor, unsigned disk_major, unsigned disk_minor)
+{
+    // As in sysfs: the partition is a folder inside its disk's folder, and
+    // /sys/dev/block/MAJ:MIN links to it.
+    const std::string disk = std::to_string(disk_major) + ":" + std::to_string(disk_minor);
+    const std::string part = std::to_string(major) + ":" + std::to_string(minor);
+    make_dir(path("sys/dev/block/" + disk + "/part" + part));
+    write_file(path("sys/dev/block/" + disk + "/part" + part + "/partition"), "1\n");
+    std::filesystem::create_directory_symlink(disk + "/part" + part, path("sys/dev/block/" + part));
+}
+
+void add_items(const std::string& trash_dir, int count, const std::string& prefix)
+{
+    make_dir(trash_dir + "/info", 0700);
+    make_dir(trash_dir + "/files", 0700);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        write_file(trash_dir + "/files/" + name, "x");
+        write_file(trash_dir + "/info/" + name + ".trashinfo",
+                   "[Trash Info]\nPath=/tmp/" + name + "\nDeletionDate=2024-01-01T00:00:00\n");
+    }
+}
+
+std::uint64_t fresh_count(const shell::TrashEnvironment& env)
+{
+    const auto volumes = shell::list_volumes(shell::read_mount_table(env.mountinfo_path), env.sysfs_root);
+    std::uint64_t total = 0;
+    for (const std::string& dir : shell::trash_dirs_to_count(env, volumes))
+        total += shell::count_trashinfo_entries(dir);
+    return total;
+}
+
+}  // namespace trash_count_test

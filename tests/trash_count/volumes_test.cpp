@@ -1,0 +1,231 @@
+#include "shell/volumes.h"
+#include "tests/trash_count/trash_world.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+using trash_count_test::TrashWorld;
+
+std::vector<shell::Volume> volumes_of(const TrashWorld& world)
+{
+    return shell::list_volumes(shell::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+}
+
+std::optional<shell::Volume> find_volume(const std::vector<shell::Volume>& volumes, const std::string& top)
+{
+    for (const auto& volume : volumes)
+        if (volume.top_dir == top)
+            return volume;
+    return std::nullopt;
+}
+
+// Some block device node of this machine, for a file system that reports an
+// anonymous device and names its disk as source (btrfs).
+std::optional<std::string> some_block_device(unsigned& major, unsigned& minor)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
+        struct stat st;
+        if (::stat(entry.path().c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+            major = ::major(st.st_rdev);
+            minor = ::minor(st.st_rdev);
+            return entry.path().string();
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(ListVolumes, TellsFixedVolumesFromTheRest)
+{
+    const struct {
+        const char* name;
+        unsigned major, minor;
+        const char* type;
+        bool fixed;
+    } cases[] = {
+        {"disk", 254, 0, "ext4", true},
+        {"partition", 8, 1, "ext4", true},
+        {"fuseblk on a partition", 8, 1, "fuseblk", true},
+        {"usb partition", 8, 17, "vfat", false},
+        {"usb disk", 8, 16, "vfat", false},
+        {"cdrom", 11, 0, "iso9660", false},
+        {"optical type", 259, 0, "udf", false},
+        {"no sysfs entry", 8, 32, "ext4", false},
+        {"nfs", 0, 50, "nfs4", false},
+        {"cifs", 0, 51, "cifs", false},
+        {"nfs on a block device number", 254, 0, "nfs", false},
+        {"tmpfs", 0, 52, "tmpfs", false},
+        {"ramfs", 0, 53, "ramfs", false},
+        {"sshfs", 0, 54, "fuse.sshfs", false},
+        {"fuse", 0, 55, "fuse", false},
+        {"proc", 0, 56, "proc", false},
+        {"overlay", 0, 57, "overlay", false},
+        {"cgroup", 0, 58, "cgroup2", false},
+    };
+    // Each row mounted on its own device number, so none is folded into another.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrashWorld single;
+        single.add_disk(8, 0, false);
+        single.add_partition(8, 1, 8, 0);
+        single.add_disk(8, 16, true);  // a USB stick
+        single.add_partition(8, 17, 8, 16);
+        single.add_disk(11, 0, true, "5");   // an optical drive
+        single.add_disk(259, 0, false, "5");  // optical by its SCSI type alone
+        single.add_disk(254, 0, false);
+        const std::string top = single.add_volume("v", c.major, c.minor, c.type);
+        const auto volumes = volumes_of(single);
+        ASSERT_EQ(volumes.size(), 1u);
+        EXPECT_EQ(volumes[0].top_dir, top);
+        EXPECT_EQ(volumes[0].fs_type, c.type);
+        EXPECT_EQ(volumes[0].fixed, c.fixed);
+    }
+}
+
+TEST(ListVolumes, AnAnonymousDeviceIsJudgedByItsSourceDisk)
+{
+    unsigned major = 0, minor = 0;
+    const auto device = some_block_device(major, minor);
+    if (!device)
+        GTEST_SKIP() << "no block device node in /dev";
+    TrashWorld world;
+    world.add_disk(major, minor, false);
+    const std::string fixed = world.add_volume("btrfs", 0, 40, "btrfs", "/@", *device);
+    const std::string loose = world.add_volume("btrfs-no-device", 0, 41, "btrfs", "/", "/dev/nonexistent");
+    const auto volumes = volumes_of(world);
+    EXPECT_TRUE(find_volume(volumes, fixed)->fixed);
+    EXPECT_FALSE(find_volume(volumes, loose)->fixed);
+}
+
+TEST(ListVolumes, KeepsOneMountPerFileSystemInByteOrder)
+{
+    TrashWorld world;
+    world.add_disk(8, 0, false);
+    // One file system mounted three times: a folder of it first, then all of
+    // it at a long and at a short mount point; the whole one nearer the root wins.
+    world.add_volume("z/sub-bind", 8, 0, "ext4", "/sub");
+    world.add_volume("m/long/whole", 8, 0, "ext4");
+    world.add_volume("m/whole", 8, 0, "ext4");
+    // Only folders of another file system are mounted: the shortest mount point wins.
+    world.add_volume("c/deeper", 8, 1, "ext4", "/x");
+    world.add_volume("d", 8, 1, "ext4", "/y");
+    // A mount point mounted over: the later mount hides the earlier one.
+    world.add_volume("stacked", 8, 2, "ext4");
+    world.add_volume("stacked", 8, 3, "ext4");
+    world.add_volume("with space", 8, 4, "ext4");
+    world.add_volume("\xc3\xa9", 8, 5, "ext4");  // sorts after ASCII letters by its bytes
+    world.add_volume("y", 8, 6, "ext4");
+
+    std::vector<std::pair<std::string, unsigned>> seen;
+    for (const auto& volume : volumes_of(world))
+        seen.emplace_back(volume.top_dir.substr(world.root().size() + 1), volume.minor);
+    const std::vector<std::pair<std::string, unsigned>> expected = {
+        {"d", 1}, {"m/whole", 0}, {"stacked", 3}, {"with space", 4}, {"y", 6}, {"\xc3\xa9", 5},
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+class VolumeOf : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        outer_ = world_.add_volume("outer", 8, 1, "ext4");
+        inner_ = world_.add_volume("outer/inner", 8, 2, "ext4");
+        world_.add_volume("outer2", 8, 3, "ext4");
+        testing_support::write_file(inner_ + "/file", "x");
+        testing_support::write_file(outer_ + "/file", "x");
+        std::filesystem::create_symlink(inner_ + "/file", outer_ + "/link-into-inner");
+        std::filesystem::create_directory_symlink(inner_, world_.path("dir-link"));
+        volumes_ = volumes_of(world_);
+    }
+
+    std::string top_of(const std::string& path) const
+    {
+        const shell::Volume* volume = shell::volume_of(path, volumes_);
+        return volume ? volume->top_dir : "(none)";
+    }
+
+    TrashWorld world_;
+    std::string outer_, inner_;
+    std::vector<shell::Volume> volumes_;
+};
+
+TEST_F(VolumeOf, FindsTheLongestMountPointOfTheRealLocation)
+{
+    EXPECT_EQ(top_of(inner_ + "/file"), inner_);
+    EXPECT_EQ(top_of(outer_ + "/file"), outer_);
+    EXPECT_EQ(top_of(inner_), inner_);
+    EXPECT_EQ(top_of(inner_ + "/"), inner_);
+    EXPECT_EQ(top_of(outer_ + "/./inner/../file"), outer_);
+    // A link lies where it is, not where it points; a folder reached through a link is where it really is.
+    EXPECT_EQ(top_of(outer_ + "/link-into-inner"), outer_);
+    EXPECT_EQ(top_of(world_.path("dir-link") + "/file"), inner_);
+    // A name that does not exist yet lies in its folder's volume.
+    EXPECT_EQ(top_of(inner_ + "/not-yet"), inner_);
+    // "outer2" is no folder of "outer".
+    EXPECT_EQ(top_of(world_.path("outer2/file")), world_.path("outer2"));
+    EXPECT_EQ(top_of(world_.path("home")), "(none)");
+}
+
+// Mounts made for one test, undone in reverse order however it ends.
+class Mounts final {
+public:
+    ~Mounts()
+    {
+        for (auto it = points_.rbegin(); it != points_.rend(); ++it)
+            ::umount(it->c_str());
+    }
+    bool tmpfs(const std::string& point) { return add(::mount("trashlet-test", point.c_str(), "tmpfs", 0, nullptr), point); }
+    bool bind(const std::string& from, const std::string& point)
+    {
+        return add(::mount(from.c_str(), point.c_str(), nullptr, MS_BIND, nullptr), point);
+    }
+
+private:
+    bool add(int result, const std::string& point)
+    {
+        if (result == 0)
+            points_.push_back(point);
+        return result == 0;
+    }
+    std::vector<std::string> points_;
+};
+
+TEST(VolumeOfMounted, TakesTheListedMountOnThePathsOwnDevice)
+{
+    // "t" is a tmpfs with another tmpfs at t/a; a folder of "t" is bound at
+    // t/a/b, which the table does not list. A path below t/a/b is on t's file
+    // system, so its volume is t, not the nearer t/a.
+    TrashWorld world;
+    Mounts mounts;
+    const std::string t = world.path("t");
+    trash_count_test::make_dir(t);
+    if (!mounts.tmpfs(t))
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    trash_count_test::make_dir(t + "/sub");
+    trash_count_test::make_dir(t + "/a");
+    ASSERT_TRUE(mounts.tmpfs(t + "/a"));
+    trash_count_test::make_dir(t + "/a/b");
+    ASSERT_TRUE(mounts.bind(t + "/sub", t + "/a/b"));
+    testing_support::write_file(t + "/a/b/file", "x");
+    testing_support::write_file(t + "/a/file", "x");
+    world.add_volume("t", 0, 90, "tmpfs");
+    world.add_volume("t/a", 0, 91, "tmpfs");
+    const auto volumes = volumes_of(world);
+
+    const shell::Volume* through_bind = shell::volume_of(t + "/a/b/file", volumes);
+    const shell::Volume* direct = shell::volume_of(t + "/a/file", volumes);
+    ASSERT_NE(through_bind, nullptr);
+    EXPECT_EQ(through_bind->top_dir, t);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->top_dir, t + "/a");
+}
+
+}  // namespace
