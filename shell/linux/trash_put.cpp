@@ -21,7 +21,7 @@ namespace {
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr std::size_t kNameMax = NAME_MAX;
 // Info files written before one flush to disk in trash_all.
-constexpr std::size_t kRunLength = 512;
+constexpr std::size_t kRunLength = 2048;
 // Up to this many info files in a run are flushed one by one (fsync); more
 // share one flush of their file system (syncfs), which is far cheaper.
 constexpr std::size_t kFlushEachUpTo = 8;
@@ -313,6 +313,17 @@ struct TrashPutter::State {
         return target;
     }
 
+    // $topdir/.Trash or $topdir/.Trash-$uid of any volume.
+    bool is_volume_trash(const std::string& base, const std::string& parent) const
+    {
+        if (base != ".Trash" && base != ".Trash-" + std::to_string(env.uid))
+            return false;
+        for (const auto& volume : volumes)
+            if (volume.top_dir == parent)
+                return true;
+        return false;
+    }
+
     // Finds the item, its trash and its Path= value; no change on disk yet.
     void locate(Pending& item, const std::string& given)
     {
@@ -372,6 +383,10 @@ struct TrashPutter::State {
         }
         if (inside(target.dir, item.path)) {
             item.result = refused("A folder that holds the trash cannot be moved to the trash");
+            return;
+        }
+        if (is_volume_trash(item.base, last_parent_canonical)) {
+            item.result = refused("A trash folder cannot be moved to the trash");
             return;
         }
         if (!target.top.empty() && item.path == target.top) {

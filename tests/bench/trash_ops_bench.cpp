@@ -203,6 +203,7 @@ void BM_TrashCliEmptySameTree(benchmark::State& state)
     }
     for (auto _ : state) {
         testing_support::TempDir tmp;
+        make_dir(tmp / "data");
         make_full_trash(tmp / "data/Trash", kTrashItems);
         const auto start = Clock::now();
         check(run({"trash-empty"}, {"XDG_DATA_HOME=" + tmp / "data", "HOME=" + tmp.path()}, "y\n") == 0, "trash-empty");

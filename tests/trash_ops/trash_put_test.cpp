@@ -324,11 +324,17 @@ TEST_F(TrashPutVolume, ReadOnlyVolumeHasNoTrashAndTheItemStays)
     EXPECT_FALSE(exists_no_follow(top_ + "/.Trash-" + uid_));
 }
 
-TEST_F(TrashPutVolume, TheVolumeTopIsRefused)
+TEST_F(TrashPutVolume, TheVolumeTopAndItsTrashFoldersAreRefused)
 {
-    const auto result = TrashPutter(env_).trash(top_);
-    EXPECT_EQ(result.outcome, TrashOutcome::Failed);
-    EXPECT_TRUE(exists_no_follow(top_ + "/lost+found") || names_in(top_).empty());
+    ::mkdir((top_ + "/.Trash").c_str(), 01777);
+    ::chmod((top_ + "/.Trash").c_str(), 01777);
+    ::mkdir((top_ + "/.Trash-" + uid_).c_str(), 0700);
+    TrashPutter putter(env_);
+    for (const auto& path : {top_, top_ + "/.Trash", top_ + "/.Trash-" + uid_}) {
+        const auto result = putter.trash(path);
+        EXPECT_EQ(result.outcome, TrashOutcome::Failed) << path;
+        EXPECT_TRUE(exists_no_follow(path)) << path;
+    }
 }
 
 }  // namespace
