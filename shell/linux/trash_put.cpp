@@ -228,7 +228,7 @@ struct TrashPutter::State {
     std::vector<Volume> volumes;
 
     bool home_looked_up = false;
-    Target home;  // refusal set when the home trash cannot be made
+    std::unique_ptr<Target> home;  // refusal set when the home trash cannot be made
     dev_t home_dev = 0;
     bool home_dev_known = false;
 
@@ -253,17 +253,18 @@ struct TrashPutter::State {
     void look_up_home()
     {
         home_looked_up = true;
+        home = std::make_unique<Target>();
         const std::string dir = home_trash_dir(env);
         if (make_folders(dir)) {
             // The home trash is the user's own: a link to it elsewhere is honoured.
-            open_trash_folders(home, dir, true);
-            if (!home.refusal) {
-                home_dev = home.dev;
+            open_trash_folders(*home, dir, true);
+            if (!home->refusal) {
+                home_dev = home->dev;
                 home_dev_known = true;
                 return;
             }
         } else {
-            home.refusal = failure(TrashOutcome::NoTrashHere, errno,
+            home->refusal = failure(TrashOutcome::NoTrashHere, errno,
                                    "The trash folder " + dir + " cannot be made: " + detail::error_text(errno));
         }
         // Items on the file system that should hold the home trash have none.
@@ -275,8 +276,8 @@ struct TrashPutter::State {
             home_dev = st.st_dev;
             home_dev_known = true;
         }
-        if (home.refusal->outcome == TrashOutcome::Failed)
-            home.refusal->outcome = TrashOutcome::NoTrashHere;
+        if (home->refusal->outcome == TrashOutcome::Failed)
+            home->refusal->outcome = TrashOutcome::NoTrashHere;
     }
 
     Target& volume_target(const std::string& path, dev_t dev)
@@ -311,6 +312,27 @@ struct TrashPutter::State {
         else if (target.dev != dev)
             target.refusal = failure(TrashOutcome::NoTrashHere, EXDEV, "The volume's trash lies on another file system");
         return target;
+    }
+
+    // A trash folder removed since it was opened would swallow what is moved
+    // into it: look such folders up again, and the item folders too.
+    void forget_stale_folders()
+    {
+        const auto gone = [](const Target& target) {
+            struct stat st {};
+            for (const int fd : {target.info_fd, target.files_fd})
+                if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_nlink == 0))
+                    return true;
+            return false;
+        };
+        if (home_looked_up && gone(*home)) {
+            home.reset();
+            home_looked_up = false;
+            home_dev_known = false;
+        }
+        std::erase_if(volume_targets, [&](const auto& entry) { return gone(*entry.second); });
+        last_parent.clear();
+        last_parent_canonical.clear();
     }
 
     // $topdir/.Trash or $topdir/.Trash-$uid of any volume.
@@ -372,7 +394,7 @@ struct TrashPutter::State {
         }
         if (!home_looked_up)
             look_up_home();
-        Target& target = home_dev_known && st.st_dev == home_dev ? home : volume_target(item.path, st.st_dev);
+        Target& target = home_dev_known && st.st_dev == home_dev ? *home : volume_target(item.path, st.st_dev);
         if (target.refusal) {
             item.result = *target.refusal;
             return;
@@ -526,6 +548,7 @@ TrashResult TrashPutter::trash(const std::string& path) { return trash_all({path
 
 std::vector<TrashResult> TrashPutter::trash_all(const std::vector<std::string>& paths, const ItemDone& done)
 {
+    state_->forget_stale_folders();
     std::vector<TrashResult> results;
     results.reserve(paths.size());
     bool stopped = false;

@@ -227,6 +227,17 @@ TEST_F(TrashPut, BatchReportsInOrderAndStopsCleanly)
     EXPECT_EQ(names_in(home_trash() + "/files").size(), 6u);
 }
 
+TEST_F(TrashPut, TrashRemovedBetweenDropsIsMadeAgain)
+{
+    TrashPutter putter(env_);
+    ASSERT_EQ(putter.trash(make_file("before", "1")).outcome, TrashOutcome::Trashed);
+    std::filesystem::remove_all(home_trash());
+    const auto result = putter.trash(make_file("after", "2"));
+    ASSERT_EQ(result.outcome, TrashOutcome::Trashed) << result.message;
+    EXPECT_EQ(read_file(home_trash() + "/files/after"), "2");
+    EXPECT_EQ(names_in(home_trash() + "/info"), Names {"after.trashinfo"});
+}
+
 TEST_F(TrashPut, RelativePathsAreMadeAbsolute)
 {
     make_file("rel", "r");
