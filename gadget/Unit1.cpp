@@ -42,6 +42,8 @@ TForm1::TForm1(std::unique_ptr<shell::BinCounter> bins)
     // button-face colour behind the tile.
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
+    // Screen readers name the gadget by the program, not by the caption.
+    setAccessibleName(QStringLiteral("Trashlet"));
     resize(344, 218);
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -54,8 +56,8 @@ TForm1::TForm1(std::unique_ptr<shell::BinCounter> bins)
     Timer2 = new TTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->OnTimer = [this] { Timer2Timer(Timer2); };
-    Timer2->SetInterval(2000);
     Timer2->SetEnabled(false);
+    Timer2->SetInterval(2000);
     CreateMenu();
     CreateDialogsAndTray();
     WireMouseHandlers();

@@ -5,6 +5,7 @@
 #include "framework/Image.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
+#include "framework/Timer.h"
 
 namespace {
 
@@ -55,6 +56,26 @@ TEST_F(GadgetTest, MenuHoldsEveryEntryInOrder)
     EXPECT_EQ(form->EmptyTrashlet1->ImageIndex(), 2);
     EXPECT_EQ(form->Open1->ImageIndex(), 0);
     EXPECT_EQ(form->ClearRecent1->ImageIndex(), 1);
+}
+
+TEST_F(GadgetTest, ErrorDuringStartUpIsShownAndLeavesTheDesignedWindow)
+{
+    WriteSettings("[Config]\nLeft=100\nTop=120\nAutoUpdate=1\n");
+    TTimer::SetTimersExhaustedForTesting(true);
+    auto form = StartGadget();
+    TTimer::SetTimersExhaustedForTesting(false);
+    ASSERT_EQ(errors, QStringList{QStringLiteral("Not enough timers available.")});
+    EXPECT_EQ(form->size(), QSize(344, 218)) << "the steps after the error did not run";
+    EXPECT_EQ(TForm1Inspector::LastCount(*form), 0) << "no first refresh";
+}
+
+TEST_F(GadgetTest, ScreenReadersGetTheNameAndTheCount)
+{
+    SetTrashItems(4);
+    auto form = StartGadget();
+    EXPECT_EQ(form->accessibleName(), QStringLiteral("Trashlet"));
+    EXPECT_EQ(form->accessibleDescription(), QStringLiteral("4 items in the trash"));
+    EXPECT_EQ(form->LabCnt->accessibleName(), QStringLiteral("4"));
 }
 
 TEST_F(GadgetTest, CloseBeforeStartUpEndsOnlyHidesTheWindow)
