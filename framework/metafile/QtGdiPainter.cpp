@@ -575,19 +575,22 @@ void QtGdiPainter::Text(const TextRun& run)
     const QTransform t = Transform();
     if (!Usable(t))
         return;
-    // Text stays upright whatever way the axes point; it is laid out in a
-    // frame of picture pixels at the reference point.
+    // Text stays upright and undistorted whatever way the axes point: it is
+    // laid out in a frame of picture pixels at the reference point, turned
+    // only as far as the mapping turns the x axis. (A sheared or stretched
+    // frame would also make Qt rasterise glyphs of unbounded size.)
     const double det = t.m11() * t.m22() - t.m12() * t.m21();
-    const double scale = std::sqrt(std::abs(det));
-    if (!(scale > 1e-6))
+    const double xScale = std::hypot(t.m11(), t.m12());  // picture pixels per logical unit along x
+    if (!(xScale > 1e-9) || !(std::abs(det) > 1e-12))
         return;
-    QTransform linear(t.m11() / scale, t.m12() / scale, t.m21() / scale, t.m22() / scale, 0, 0);
-    if (det < 0)
-        linear = QTransform::fromScale(1, -1) * linear;
+    const double scale = std::abs(det) / xScale;  // across the baseline
+    double angle = std::atan2(t.m12(), t.m11()) * 180 / std::numbers::pi;
+    if (det < 0 && std::abs(angle) > 90)
+        angle -= std::copysign(180.0, angle);  // a mirrored x axis: keep the glyphs upright
     const bool updateCp = (s_.textAlign & TA_UPDATECP) != 0;
     const QPointF reference = updateCp ? s_.current : ToPointF(run.reference);
     const QPointF origin = t.map(reference);
-    const QTransform frame = QTransform().rotate(-s_.font.escapement / 10.0) * linear
+    const QTransform frame = QTransform().rotate(angle - s_.font.escapement / 10.0)
         * QTransform::fromTranslate(origin.x(), origin.y());
 
     const Font& f = s_.font;
@@ -612,9 +615,8 @@ void QtGdiPainter::Text(const TextRun& run)
     const QString text = QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size()));
     std::vector<double> positions(text.size() + 1, 0);
     const bool perChar = !run.dx.empty();
-    const double logicalX = std::hypot(t.m11(), t.m12());  // picture pixels per logical unit along x
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const double advance = perChar ? run.dx[static_cast<std::size_t>(i)] * logicalX
+        const double advance = perChar ? run.dx[static_cast<std::size_t>(i)] * xScale
                                        : metrics.horizontalAdvance(text.at(i));
         positions[static_cast<std::size_t>(i) + 1] = positions[static_cast<std::size_t>(i)] + advance;
     }
@@ -631,7 +633,10 @@ void QtGdiPainter::Text(const TextRun& run)
     default: y = metrics.ascent(); break;
     }
     const QRectF box(x, y - metrics.ascent(), width, metrics.height());
-    Charge(frame.mapRect(box));
+    const QRectF covered = frame.mapRect(box);
+    Charge(covered);
+    if (!covered.intersects(QRectF(picture_)) && !(run.rect && (run.options & ETO_OPAQUE)))
+        return;  // nothing of it lands on the picture
 
     PrepareClip();
     painter_.save();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace metafile_test;
@@ -410,6 +412,63 @@ TEST(EmfText, ExtTextOutWDrawsAtTheReferencePoint)
     const Coverage c = Opaque(image, QRect(30, 20, 34, 26));
     EXPECT_GT(c.inside, 40);
     EXPECT_EQ(c.outside, 0);
+}
+
+// An EMF font record in slot 3: height, weight, face "Arial".
+Bytes EmfFont(int height)
+{
+    Bytes font;
+    font.u32(3).longs({height, 0, 0, 0, 400}).u32(0).u32(0);
+    for (char16_t c : std::u16string(u"Arial"))
+        font.u16(c);
+    for (int i = 5; i < 32; ++i)
+        font.u16(0);
+    return font;
+}
+
+Bytes EmfText(int x, int y, char16_t c)
+{
+    Bytes text;
+    text.longs({0, 0, 0, 0}).u32(1).f32(1).f32(1).longs({x, y}).u32(1).u32(76).u32(0).longs({0, 0, 0, 0}).u32(0);
+    text.u16(c).u16(0);
+    return text;
+}
+
+TEST(EmfText, StretchedAndShearedMappingDoesNotDistortTheGlyphs)
+{
+    // x is turned onto y and stretched 5000 times, y squeezed as much: glyphs
+    // stay at a sane size instead of being rasterised thousands of pixels tall.
+    EmfWriter e(64, 64);
+    e.Record(EMR_EXTCREATEFONTINDIRECTW, EmfFont(-20)).Select(3);
+    e.Transform(EMR_SETWORLDTRANSFORM, {0, 5000, -0.0002f, 0, 20, 20});
+    e.Record(EMR_EXTTEXTOUTW, EmfText(0, 0, u'W'));
+    EXPECT_EQ(RenderMetafile(e.Finish(), true).size(), QSize(64, 64));
+}
+
+TEST(WmfText, StaysUprightWhenTheYAxisPointsUp)
+{
+    WmfWriter w = WmfWriter::Placeable(64, 64, 96);
+    w.Window(0, 64, 64, -64);
+    w.Record(META_CREATEFONTINDIRECT, WmfFont(-40)).Select(0);
+    w.Words(META_SETBKMODE, {1});
+    w.Record(META_TEXTOUT, Bytes().u16(1).u8('T').u8(0).words({58, 10}));  // picture (10, 6)
+    const QImage image = RenderMetafile(w.Finish(), false);
+    // A T's widest row, its bar, lies in the top quarter of its ink.
+    std::vector<int> widths(64, 0);
+    int top = 64, bottom = -1;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            widths[std::size_t(y)] += qAlpha(image.pixel(x, y)) > 128;
+        if (widths[std::size_t(y)] > 0) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    ASSERT_GT(bottom - top, 20);
+    const int quarter = (bottom - top) / 4;
+    const int topWidest = *std::max_element(widths.begin() + top, widths.begin() + top + quarter);
+    const int bottomWidest = *std::max_element(widths.begin() + bottom - quarter, widths.begin() + bottom + 1);
+    EXPECT_GT(topWidest, 2 * bottomWidest);
 }
 
 TEST(LoadMetafileImage, ReadsTheFile)
