@@ -201,7 +201,8 @@ e2e__on_signal() {
 
 e2e_teardown() {
   local status=$?
-  trap - EXIT TERM INT
+  trap - EXIT
+  trap "" TERM INT HUP PIPE  # the cleanup runs to its end; output to a closed pipe is dropped
   if [[ -n "$E2E_ROOT" && -d "$E2E_ROOT" ]] && ((E2E_FAILURES > 0 || (status != 0 && status != 77))); then
     e2e__save_evidence
   fi
@@ -257,6 +258,8 @@ e2e_setup() {
   trap e2e_teardown EXIT
   trap 'e2e__on_signal TERM' TERM
   trap 'e2e__on_signal INT' INT
+  # A closed output pipe or terminal must not end the script before its teardown.
+  trap 'E2E_FAILURES=$((E2E_FAILURES + 1)); exit 1' HUP PIPE
 
   E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/trashlet-e2e.XXXXXX")
   mkdir -p "$E2E_ROOT/logs" "$E2E_ROOT/app"
@@ -292,8 +295,10 @@ e2e_setup() {
     export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
   fi
 
-  # Xvfb picks a free display itself and reports its number on fd 5.
-  Xvfb -displayfd 5 -screen 0 "$E2E_SCREEN" -nolisten tcp \
+  # Xvfb picks a free display itself and reports its number on fd 5. Without
+  # -noreset the server resets whenever its last client disconnects, and a client
+  # that connects during the reset (openbox right after the probe below) fails.
+  Xvfb -displayfd 5 -screen 0 "$E2E_SCREEN" -nolisten tcp -noreset \
     5>"$E2E_ROOT/display" </dev/null >"$E2E_ROOT/logs/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   local xvfb=$!
@@ -304,10 +309,13 @@ e2e_setup() {
 
   e2e__start openbox openbox --sm-disable
   E2E_PEER_PIDS+=("$E2E_LAST_PID")
-  e2e_wait_until 10 e2e__wm_running || e2e_die "openbox did not start"
+  local openbox=$E2E_LAST_PID tries=100
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    e2e__alive "$openbox" || e2e_die "openbox ended at once"
+    ((tries-- > 0)) || e2e_die "openbox did not start"
+    sleep 0.1
+  done
 }
-
-e2e__wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 # Starts tint2 as notification-area host, with a copy of the system's default
 # configuration (without -c it writes one into the user's configuration folder).
@@ -341,12 +349,17 @@ e2e_start_gadget() {
   E2E_GADGET_PID=$!
   E2E_PIDS+=("$E2E_GADGET_PID")
   E2E_GADGET_WINDOW=""
-  if ! e2e_wait_until "$E2E_WINDOW_TIMEOUT" e2e__has_window_of "$E2E_GADGET_PID"; then
+  local tries=$((E2E_WINDOW_TIMEOUT * 10))
+  while ! e2e__has_window_of "$E2E_GADGET_PID" && e2e__alive "$E2E_GADGET_PID" && ((tries-- > 0)); do
+    sleep 0.1
+  done
+  if ! e2e__has_window_of "$E2E_GADGET_PID"; then
     if e2e__alive "$E2E_GADGET_PID"; then
       printf 'no gadget window within %s s (pid %s)\n' "$E2E_WINDOW_TIMEOUT" "$E2E_GADGET_PID"
     else
       wait "$E2E_GADGET_PID"
       printf 'the gadget ended with status %s before it showed a window\n' "$?"
+      e2e__forget_pid "$E2E_GADGET_PID"
     fi
     [[ -s "$E2E_GADGET_LOG" ]] && sed 's/^/  gadget: /' "$E2E_GADGET_LOG"
     return 1
