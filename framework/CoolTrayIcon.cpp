@@ -3,7 +3,9 @@
 #include "framework/Application.h"
 #include "framework/Menus.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -16,7 +18,8 @@ TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& i
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
         case QSystemTrayIcon::Trigger:
-            if (OnClick)
+            // An XEmbed icon's click is taken from its release instead.
+            if (!embedded_ && OnClick)
                 Application->Guard(OnClick);
             break;
         case QSystemTrayIcon::Context:
@@ -44,6 +47,51 @@ void TCoolTrayIcon::SetIconVisible(bool visible)
 {
     visible_ = visible;
     icon_->setVisible(visible);
+    WatchEmbeddedIcon();
+}
+
+void TCoolTrayIcon::WatchEmbeddedIcon()
+{
+    // Qt docks a small top-level window of its own into an XEmbed tray and
+    // makes a new one each time the icon is shown.
+    embedded_ = nullptr;
+    leftPressed_ = false;
+    if (!visible_)
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qstrcmp(window->metaObject()->className(), "QSystemTrayIconSys") == 0) {
+            embedded_ = window;
+            window->installEventFilter(this);
+            connect(window, &QObject::destroyed, this, [this, window] {
+                if (embedded_ == window)
+                    embedded_ = nullptr;
+            });
+        }
+    }
+}
+
+bool TCoolTrayIcon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != embedded_)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+        event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                leftPressed_ = true;
+            } else if (event->type() == QEvent::MouseButtonDblClick) {
+                // The second press of a double-click raises no click.
+                leftPressed_ = false;
+            } else {
+                const bool over = embedded_->rect().contains(mouse->position().toPoint());
+                if (leftPressed_ && over && OnClick)
+                    Application->Guard(OnClick);
+                leftPressed_ = false;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool TCoolTrayIcon::TrayAvailable()

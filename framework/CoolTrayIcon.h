@@ -38,8 +38,17 @@ public:
     // What a right press over the icon does (also reachable from tests).
     void OpenPopupAtCursor();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void WatchEmbeddedIcon();
+
     QWidget* owner_;
+    // The XEmbed icon window, when the tray is an XEmbed one: its clicks are
+    // read from its own mouse events, since Qt reports a left press there.
+    QWidget* embedded_ = nullptr;
+    bool leftPressed_ = false;
     QSystemTrayIcon* icon_;
     bool visible_ = false;
 };
