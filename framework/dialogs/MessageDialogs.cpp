@@ -11,6 +11,12 @@ namespace {
 
 constexpr int kAboutIconSide = 32;
 
+std::function<void()>& BeepSink()
+{
+    static std::function<void()> sink;
+    return sink;
+}
+
 bool Ask(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
          bool defaultYes)
 {
@@ -57,7 +63,16 @@ int ShowAbout(const QString& text)
 
 void Beep()
 {
+    if (BeepSink()) {
+        BeepSink()();
+        return;
+    }
     QApplication::beep();
+}
+
+void SetBeepSinkForTesting(std::function<void()> sink)
+{
+    BeepSink() = std::move(sink);
 }
 
 bool ConfirmYesNo(QWidget* parent, const QString& caption, const QString& text, bool defaultYes)

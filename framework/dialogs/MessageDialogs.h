@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The framework's message dialogs. Every box is modal; object names for tests:
@@ -29,6 +31,10 @@ int ShowAbout(const QString& text);
 
 // The default system beep: the display's bell.
 void Beep();
+
+// Test seam: while set, Beep() calls `sink` instead of ringing the bell (the
+// offscreen platform has no bell to listen to). An empty function restores it.
+void SetBeepSinkForTesting(std::function<void()> sink);
 
 // A Yes/No question with the question icon. `defaultYes` picks the default
 // button (taken by Enter); Escape and closing the window answer No. Returns
