@@ -537,3 +537,43 @@ e2e_click_at() {
   read -r x y _ _ < <(e2e_geometry "$1")
   e2e_click "$((x + $2))" "$((y + $3))" "${4:-1}"
 }
+
+# ---------------------------------------------------------------- file manager
+
+# e2e_start_file_manager DIR [X Y]: opens DIR in pcmanfm, in icon view, as a
+# 500 x 400 window whose frame is moved to X,Y (default 700,100); sets E2E_FM_PID
+# and E2E_FM_WINDOW. Icons are laid out by name; e2e_fm_icon gives their centres.
+# Drag an icon onto the gadget with e2e_drag.
+e2e_start_file_manager() {
+  e2e_require pcmanfm
+  local dir=$1 x=${2:-700} y=${3:-100}
+  mkdir -p "$XDG_CONFIG_HOME/pcmanfm/default"
+  printf '[ui]\nwin_width=500\nwin_height=400\nview_mode=icon\nshow_hidden=0\n' \
+    >"$XDG_CONFIG_HOME/pcmanfm/default/pcmanfm.conf"
+  # pcmanfm keeps its settings and those of libfm in the configuration folder.
+  E2E_HOME_IGNORE+=(
+    .config/pcmanfm .config/pcmanfm/default .config/pcmanfm/default/pcmanfm.conf
+    .config/libfm .config/libfm/libfm.conf
+    # and the thumbnail cache folders of the freedesktop.org thumbnail rules
+    .cache/thumbnails .cache/thumbnails/large .cache/thumbnails/normal
+    .cache/thumbnails/fail
+  )
+  e2e__start pcmanfm pcmanfm "$dir"
+  E2E_FM_PID=$E2E_LAST_PID
+  E2E_PEER_PIDS+=("$E2E_FM_PID")
+  e2e_wait_until "$E2E_WINDOW_TIMEOUT" e2e__has_window_of "$E2E_FM_PID" ||
+    e2e_die "pcmanfm showed no window"
+  E2E_FM_WINDOW=$(e2e_window_id "$E2E_FM_PID") || e2e_die "pcmanfm showed more than one window"
+  xdotool windowmove --sync "$E2E_FM_WINDOW" "$x" "$y" 2>/dev/null ||
+    xdotool windowmove "$E2E_FM_WINDOW" "$x" "$y"
+  sleep 0.5  # the view lays its icons out after the window settled
+}
+
+# e2e_fm_icon INDEX: "X Y" on the screen of the centre of the INDEX-th icon (0, 1, 2:
+# the first row, in name order) of the file manager's window, as measured with its
+# default theme at 500 x 400.
+e2e_fm_icon() {
+  local x y
+  read -r x y _ _ < <(e2e_geometry "$E2E_FM_WINDOW")
+  echo "$((x + 206 + $1 * 94)) $((y + 95))"
+}
