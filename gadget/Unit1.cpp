@@ -257,7 +257,10 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event)
 
 void TForm1::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    // The context-menu key and Shift+F10 open the menu at the gadget's top
+    // left corner.
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    if (menuKey || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
         event->accept();
         PopupAtCursor(mapToGlobal(QPoint(0, 0)));
         return;

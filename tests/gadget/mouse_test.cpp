@@ -151,6 +151,23 @@ TEST_F(MouseTest, AnimationLayerTakesEveryPressButStillOpensTheMenu)
     EXPECT_EQ(form->LabCnt->Caption(), QStringLiteral("0")) << "a right press over the strip does not recount";
 }
 
+TEST_F(MouseTest, KeyboardOpensTheMenuAtTheGadgetsCorner)
+{
+    auto form = ShownGadget();
+    form->activateWindow();
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+        QPoint openedAt(-1, -1);
+        QTimer::singleShot(50, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                openedAt = popup->geometry().topLeft();
+                popup->close();
+            }
+        });
+        QTest::keyClick(form->windowHandle(), key, modifiers);
+        EXPECT_EQ(openedAt, QPoint(100, 100)) << key;
+    }
+}
+
 TEST_F(MouseTest, DoubleClickOpensTheTrashAndEndsTheDrag)
 {
     int opened = 0;
