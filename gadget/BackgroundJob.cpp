@@ -1,13 +1,15 @@
 #include "gadget/BackgroundJob.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <climits>
 #include <QMetaObject>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
 
+#include <climits>
+#include <limits>
 #include <thread>
 
 BackgroundJob::BackgroundJob(QWidget* owner, QString caption, QString label)
@@ -23,12 +25,22 @@ void BackgroundJob::Run(const std::function<void(const Progress& progress)>& wor
     progressWindow.setCancelButton(nullptr);
     progressWindow.setAutoClose(false);
     progressWindow.setAutoReset(false);
-    // Short work finishes before the window would appear.
-    progressWindow.setMinimumDuration(400);
-    progressWindow.setValue(0);
+    // The window appears when the work takes more than a moment (short work
+    // finishes before), and only while no question is open: shown later, an
+    // application-modal window would take the input away from the question.
+    // So the poll below shows it, never the dialog's own timer.
+    progressWindow.setMinimumDuration(std::numeric_limits<int>::max());
+    constexpr int kShowAfterMs = 400;
+    QElapsedTimer started;
+    started.start();
 
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &progressWindow, [&] {
+        if (!progressWindow.isVisible()) {
+            if (asking_ || started.elapsed() < kShowAfterMs)
+                return;
+            progressWindow.show();
+        }
         const auto total = total_.load();
         if (total > 0) {
             progressWindow.setMaximum(static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
@@ -60,6 +72,12 @@ bool BackgroundJob::AskOnWindowThread(const std::function<bool()>& question)
 {
     bool answer = false;
     QMetaObject::invokeMethod(
-        owner_, [&] { answer = question(); }, Qt::BlockingQueuedConnection);
+        owner_,
+        [&] {
+            asking_ = true;
+            answer = question();
+            asking_ = false;
+        },
+        Qt::BlockingQueuedConnection);
     return answer;
 }

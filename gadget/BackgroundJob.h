@@ -31,4 +31,5 @@ private:
     QString label_;
     std::atomic<std::size_t> done_{0};
     std::atomic<std::size_t> total_{0};
+    bool asking_ = false;  // a question is open; used on the window's thread only
 };

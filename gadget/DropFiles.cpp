@@ -4,12 +4,25 @@
 #include "framework/Application.h"
 #include "gadget/TrashPrompts.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
+#include <unistd.h>
+
 namespace {
+
+// A file URL's host that names this computer: none, "localhost" or the
+// computer's own name.
+bool IsThisComputer(const QString& host)
+{
+    if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 && host.compare(QString::fromLocal8Bit(name), Qt::CaseInsensitive) == 0;
+}
 
 // The full local paths of a drop, in the order of the drop; empty when it
 // holds anything but local files, which refuses the drop as a whole.
@@ -19,9 +32,18 @@ QStringList LocalPathsOf(const QMimeData* data)
         return {};
     QStringList paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+        // Only a file URL of this computer that names one absolute path: with
+        // another host, toLocalFile() makes "//host/path", which is a
+        // different local file; a query or fragment would be cut off the
+        // name; a relative path would depend on the working folder.
+        if (!url.isLocalFile() || !IsThisComputer(url.host()) || url.hasQuery() || url.hasFragment())
             return {};
-        paths << url.toLocalFile();
+        QUrl withoutHost = url;
+        withoutHost.setHost(QString());
+        const QString path = withoutHost.toLocalFile();
+        if (!QDir::isAbsolutePath(path))
+            return {};
+        paths << path;
     }
     return paths;
 }
