@@ -12,7 +12,6 @@
 #include "shell/trash_empty.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTimer>
 
 namespace {
@@ -20,16 +19,16 @@ namespace {
 // Waits 100 ms while pending events are handled (repaints, a menu opened
 // with the right button, a drop, the tray icon). Events are handled by hand
 // rather than in a nested event loop, so that choosing Exit meanwhile lets
-// the animation play to its end.
+// the animation play to its end. Each round sleeps until an event arrives;
+// the single-shot timer is the event that ends the pause.
 void PauseHandlingEvents(int milliseconds)
 {
-    QDeadlineTimer deadline(milliseconds, Qt::PreciseTimer);
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
     wake.start(milliseconds);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(deadline.remainingTime()));
+    while (wake.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace

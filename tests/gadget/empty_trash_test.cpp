@@ -1,0 +1,513 @@
+// The trash commands of the gadget on real folders: emptying the trash with
+// its confirmation and the turning-symbol animation (steps, pauses that run
+// other events, Exit in the middle, items that cannot be deleted), opening
+// the trash by double-click and from the menu, and clearing the recent
+// documents.
+#include "tests/gadget/GadgetFixture.h"
+
+#include "framework/Image.h"
+#include "framework/Label.h"
+#include "framework/Menus.h"
+#include "framework/Timer.h"
+#include "gadget/TrashPrompts.h"
+#include "shell/recent_documents.h"
+#include "shell/trash_empty.h"
+#include "tests/dialogs/modal_driver.h"
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <QXmlStreamReader>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the animation showed, sampled every few milliseconds while it pauses.
+class AnimationRecorder final {
+public:
+    explicit AnimationRecorder(TForm1& form) : form_(form)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Sample(); });
+        poll_.start(5);
+    }
+
+    // The strip's tops while it showed, each once, in order.
+    std::vector<int> tops;
+    // Samples taken while the strip showed.
+    int samples = 0;
+    bool labelsAlwaysShown = true;
+    bool timerEverEnabled = false;
+    // Runs once, at the first sample with the strip at `top`.
+    int actAtTop = 1;
+    std::function<void()> act;
+
+private:
+    void Sample()
+    {
+        if (form_.ImaAnime->isHidden())
+            return;
+        ++samples;
+        const int top = form_.ImaAnime->Top();
+        if (tops.empty() || tops.back() != top)
+            tops.push_back(top);
+        labelsAlwaysShown = labelsAlwaysShown && !form_.LabCnt->isHidden() && !form_.LabCnt2->isHidden();
+        timerEverEnabled = timerEverEnabled || form_.Timer2->Enabled();
+        if (act && top == actAtTop)
+            std::exchange(act, {})();
+    }
+
+    TForm1& form_;
+    QTimer poll_;
+};
+
+std::vector<int> StripTops(int steps)
+{
+    std::vector<int> tops;
+    for (int step = 0; step < steps; ++step)
+        tops.push_back(-64 * step);
+    return tops;
+}
+
+// The CPU time the calling thread has used.
+std::chrono::nanoseconds ThreadCpuTime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Sets or clears the immutable attribute (chattr +i / -i); false when the
+// file system does not support it.
+bool SetImmutable(const std::string& path, bool immutable)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+class TrashCommandsTest : public GadgetTest {
+protected:
+    void SetUp() override
+    {
+        GadgetTest::SetUp();
+        // Emptying finds the trashes as the program does: the home trash
+        // through XDG_DATA_HOME, the volume trashes through the real mount
+        // table. Those must hold nothing, or the test would delete a real
+        // user's items.
+        dataHome_.emplace("XDG_DATA_HOME", root.path() + "/data");
+        shell::TrashEnvironment volumesOnly = shell::environment_from_process();
+        volumesOnly.xdg_data_home = root.path() + "/no-home-trash";
+        if (shell::list_user_trash_contents(volumesOnly).entry_count() != 0)
+            GTEST_SKIP() << "a trash on a mounted volume of this machine holds items; emptying would delete them";
+
+        TrashPrompts& prompts = CurrentTrashPrompts();
+        prompts.Confirm = [this](QWidget*, const QString&, const QString& text) {
+            questions << text;
+            return answer;
+        };
+        prompts.ReportFailures = [this](QWidget*, const QString&, const QStringList& failures) {
+            reports.push_back(failures);
+        };
+        prompts.OpenTrashFolder = [this] { ++opened; };
+    }
+
+    void TearDown() override
+    {
+        CurrentTrashPrompts() = DialogTrashPrompts();
+        application.SetMainForm(nullptr);
+        for (const std::string& path : immutable_)
+            SetImmutable(path, false);
+        GadgetTest::TearDown();
+    }
+
+    std::unique_ptr<TForm1> ShownGadget(bool animation = true, bool autoUpdate = true)
+    {
+        WriteSettings(std::string("[Config]\nLeft=100\nTop=100\nAnime=") + (animation ? "1" : "0") +
+                      "\nAutoUpdate=" + (autoUpdate ? "1" : "0") + "\n");
+        auto form = StartGadget();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return form;
+    }
+
+    // A strip of `height` pixels in place of the built-in one.
+    static void SetStrip(TForm1& form, int height)
+    {
+        QImage strip(64, height, QImage::Format_RGB32);
+        strip.fill(Qt::blue);
+        form.ImaAnime->SetPicture(strip);
+        ASSERT_EQ(form.ImaAnime->height(), height);
+    }
+
+    // `count` items in the home trash, each with its file.
+    void FillTrash(int count)
+    {
+        SetTrashItems(count);
+        for (int i = 0; i < count; ++i)
+            testing_support::write_file(TrashFile(i), "contents");
+    }
+
+    std::string TrashFile(int i) const { return root.path() + "/data/Trash/files/" + std::to_string(i); }
+    std::string TrashInfo(int i) const { return root.path() + "/data/Trash/info/" + std::to_string(i) + ".trashinfo"; }
+
+    bool MakeImmutable(const std::string& path)
+    {
+        if (!SetImmutable(path, true))
+            return false;
+        immutable_.push_back(path);
+        return true;
+    }
+
+    static std::size_t EntriesIn(const std::string& folder)
+    {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+
+    static void Choose(TMenuItem* item) { item->Action()->trigger(); }
+
+    // The full look with `count` on show.
+    static void ExpectFullLook(const TForm1& form, int count)
+    {
+        EXPECT_EQ(TForm1Inspector::LastCount(form), count);
+        EXPECT_EQ(form.ImaGomi->Picture(), form.ImaFull->Picture());
+        EXPECT_FALSE(form.ImaGomi->isHidden());
+        EXPECT_FALSE(form.LabCnt->isHidden());
+        EXPECT_FALSE(form.LabCnt2->isHidden());
+        EXPECT_EQ(form.LabCnt->Caption(), QString::number(count));
+        EXPECT_EQ(form.LabCnt2->Caption(), QString::number(count));
+        EXPECT_TRUE(form.EmptyTrashlet1->Enabled());
+    }
+
+    static void ExpectEmptyLook(const TForm1& form)
+    {
+        EXPECT_EQ(TForm1Inspector::LastCount(form), 0);
+        EXPECT_EQ(form.ImaGomi->Picture(), form.ImaEmpty->Picture());
+        EXPECT_FALSE(form.ImaGomi->isHidden());
+        EXPECT_TRUE(form.ImaAnime->isHidden());
+        EXPECT_TRUE(form.LabCnt->isHidden());
+        EXPECT_TRUE(form.LabCnt2->isHidden());
+        EXPECT_FALSE(form.EmptyTrashlet1->Enabled());
+    }
+
+    bool answer = true;
+    QStringList questions;
+    std::vector<QStringList> reports;
+    int opened = 0;
+
+private:
+    std::optional<testing_support::EnvGuard> dataHome_;
+    std::vector<std::string> immutable_;
+};
+
+// ---------------------------------------------------------------- emptying
+
+TEST_F(TrashCommandsTest, DecliningTheRealConfirmationKeepsEverything)
+{
+    CurrentTrashPrompts() = DialogTrashPrompts();
+    for (const auto& [items, question] : {std::pair{1, "Permanently delete the item in the trash?"},
+                                          std::pair{3, "Permanently delete all 3 items in the trash?"}}) {
+        FillTrash(items);
+        auto form = ShownGadget();
+        SetStrip(*form, 128);
+        QString shown;
+        dialogs_test::WhenModalShown([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+        AnimationRecorder recorder(*form);
+        Choose(form->EmptyTrashlet1);
+
+        EXPECT_EQ(shown, QString::fromLatin1(question));
+        ExpectFullLook(*form, items);
+        EXPECT_EQ(recorder.samples, 0) << "no animation";
+        EXPECT_TRUE(form->Timer2->Enabled());
+        EXPECT_EQ(EntriesIn(root.path() + "/data/Trash/info"), static_cast<std::size_t>(items));
+        EXPECT_EQ(EntriesIn(root.path() + "/data/Trash/files"), static_cast<std::size_t>(items));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+struct EmptyingCase {
+    bool animation;
+    bool autoUpdate;
+};
+
+class EmptyingTest : public TrashCommandsTest, public ::testing::WithParamInterface<EmptyingCase> {};
+
+TEST_P(EmptyingTest, EmptiesTheTrashAndShowsTheEmptyLook)
+{
+    const EmptyingCase c = GetParam();
+    FillTrash(3);
+    ::mkdir(TrashFile(3).c_str(), 0700);  // a folder item
+    testing_support::write_file(TrashFile(3) + "/inner", "x");
+    testing_support::write_file(TrashInfo(3), "[Trash Info]\nPath=/y\nDeletionDate=2026-01-01T00:00:00\n");
+    auto form = ShownGadget(c.animation, c.autoUpdate);
+    SetStrip(*form, 128);
+    ExpectFullLook(*form, 4);
+
+    AnimationRecorder recorder(*form);
+    Choose(form->EmptyTrashlet1);
+
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Permanently delete all 4 items in the trash?")});
+    EXPECT_EQ(EntriesIn(root.path() + "/data/Trash/info"), 0U);
+    EXPECT_EQ(EntriesIn(root.path() + "/data/Trash/files"), 0U);
+    ExpectEmptyLook(*form);
+    if (c.animation) {
+        EXPECT_EQ(recorder.tops, StripTops(3)) << "a 128-pixel strip: 2 frames, 3 steps";
+        EXPECT_TRUE(recorder.labelsAlwaysShown) << "the count stays until the animation ends";
+        EXPECT_FALSE(recorder.timerEverEnabled) << "no timer refresh during the animation";
+    } else {
+        EXPECT_EQ(recorder.samples, 0) << "the empty look at once, no strip and no pause";
+    }
+    EXPECT_EQ(form->Timer2->Enabled(), c.autoUpdate);
+    EXPECT_EQ(form->Timer2->IsCounting(), c.autoUpdate);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AnimationAndAutoUpdate, EmptyingTest,
+                         ::testing::Values(EmptyingCase{true, true}, EmptyingCase{true, false},
+                                           EmptyingCase{false, true}, EmptyingCase{false, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.animation ? "Animation" : "NoAnimation") +
+                                    (info.param.autoUpdate ? "AutoUpdate" : "NoAutoUpdate");
+                         });
+
+TEST_F(TrashCommandsTest, TheBuiltInStripPlaysTwelveSteps)
+{
+    FillTrash(2);
+    auto form = ShownGadget();
+    ASSERT_EQ(form->ImaAnime->height(), 704);
+    AnimationRecorder recorder(*form);
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const auto cpuBefore = ThreadCpuTime();
+    Choose(form->EmptyTrashlet1);
+    const auto cpu = ThreadCpuTime() - cpuBefore;
+    const auto wall = std::chrono::steady_clock::now() - wallBefore;
+    EXPECT_EQ(recorder.tops, StripTops(12));
+    // The pauses wait for events; they do not spin.
+    EXPECT_LT(cpu, wall / 2) << "CPU " << std::chrono::duration<double>(cpu).count() << " s in "
+                             << std::chrono::duration<double>(wall).count() << " s";
+    EXPECT_TRUE(recorder.labelsAlwaysShown);
+    ExpectEmptyLook(*form);
+}
+
+TEST_F(TrashCommandsTest, AnAlreadyEmptyTrashStillPlaysTheAnimation)
+{
+    FillTrash(2);
+    auto form = ShownGadget();
+    SetStrip(*form, 128);
+    // Emptied behind the gadget's back: the display is out of date.
+    FillTrash(0);
+    for (const auto& entry : fs::directory_iterator(root.path() + "/data/Trash/files"))
+        fs::remove_all(entry.path());
+    AnimationRecorder recorder(*form);
+    Choose(form->EmptyTrashlet1);
+    EXPECT_TRUE(questions.isEmpty()) << "nothing to ask about";
+    EXPECT_EQ(recorder.tops, StripTops(3));
+    ExpectEmptyLook(*form);
+}
+
+TEST_F(TrashCommandsTest, ADropAfterEmptyingShowsTheFullLookAgain)
+{
+    FillTrash(1);
+    auto form = ShownGadget(/*animation=*/false);
+    Choose(form->EmptyTrashlet1);
+    ExpectEmptyLook(*form);
+
+    const std::string dropped = root / "dropped.txt";
+    testing_support::write_file(dropped, "dropped");
+    form->WMDropFiles({QString::fromStdString(dropped)});
+    EXPECT_FALSE(fs::exists(dropped));
+    ExpectFullLook(*form, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TrashCommandsTest, CommandsChosenDuringAPauseRunInTheMiddle)
+{
+    FillTrash(2);
+    auto form = ShownGadget();
+    SetStrip(*form, 128);
+    // A command that fails: the recent-files list is a folder.
+    ::mkdir((root.path() + "/data/recently-used.xbel").c_str(), 0700);
+
+    AnimationRecorder recorder(*form);
+    std::vector<int> topsWhenRun;
+    recorder.actAtTop = -64;
+    recorder.act = [&] {
+        Choose(form->Lock1);
+        Choose(form->ClearRecent1);
+        topsWhenRun.push_back(form->ImaAnime->Top());
+    };
+    Choose(form->EmptyTrashlet1);
+
+    EXPECT_EQ(topsWhenRun, std::vector<int>{-64}) << "the commands ran at the second step";
+    EXPECT_TRUE(form->Lock1->Checked());
+    EXPECT_EQ(errors.size(), 1) << "the failing command's error box, and the animation went on";
+    EXPECT_EQ(recorder.tops, StripTops(3));
+    ExpectEmptyLook(*form);
+}
+
+TEST_F(TrashCommandsTest, ExitDuringTheAnimationLetsItFinish)
+{
+    FillTrash(2);
+    auto form = ShownGadget();
+    SetStrip(*form, 128);
+    application.SetMainForm(form.get());
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    AnimationRecorder recorder(*form);
+    recorder.actAtTop = -64;
+    recorder.act = [&] { Choose(form->Close1); };
+    bool commandReturned = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        Choose(form->EmptyTrashlet1);
+        commandReturned = true;
+    });
+    // Should Exit not end the loop, end it here with a code the test refuses.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(10000);
+    const int code = QApplication::exec();
+    watchdog.stop();
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(commandReturned);
+    EXPECT_FALSE(form->isVisible()) << "the window closed";
+    EXPECT_EQ(recorder.tops, StripTops(3)) << "every step played";
+    ExpectEmptyLook(*form);
+}
+
+TEST_F(TrashCommandsTest, AnItemThatCannotBeDeletedIsReportedOnceAndKeepsItsInfo)
+{
+    FillTrash(3);
+    if (!MakeImmutable(TrashFile(1)))
+        GTEST_SKIP() << "the temporary folder's file system has no immutable attribute (chattr +i)";
+    auto form = ShownGadget();
+    SetStrip(*form, 128);
+    AnimationRecorder recorder(*form);
+    Choose(form->EmptyTrashlet1);
+
+    ASSERT_EQ(reports.size(), 1U);
+    ASSERT_EQ(reports.front().size(), 1);
+    EXPECT_TRUE(reports.front().front().startsWith(QString::fromStdString(TrashFile(1)))) << reports.front().front().toStdString();
+    EXPECT_TRUE(fs::exists(TrashInfo(1))) << "the item stays listed";
+    EXPECT_TRUE(fs::exists(TrashFile(1)));
+    EXPECT_FALSE(fs::exists(TrashInfo(0)));
+    EXPECT_FALSE(fs::exists(TrashInfo(2)));
+    EXPECT_EQ(recorder.samples, 0) << "items remain: no animation";
+    // The display waits for the next refresh.
+    ExpectFullLook(*form, 3);
+    EXPECT_TRUE(form->Timer2->Enabled());
+    form->RefreshBin();
+    ExpectFullLook(*form, 1);
+}
+
+// ---------------------------------------------------------------- opening
+
+TEST_F(TrashCommandsTest, DoubleClickAndOpenOpenTheTrashAndEndTheDrag)
+{
+    auto form = ShownGadget();
+    QWindow* window = form->windowHandle();
+
+    // On the surface and on the count: the framework hands the
+    // double-click's second press on as a press, so the drag ends only with
+    // its release.
+    FillTrash(2);
+    form->RefreshBin();
+    for (const QPoint at : {QPoint(40, 40), form->LabCnt->geometry().center()}) {
+        const int before = opened;
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        EXPECT_EQ(opened, before + 1) << at.x() << "," << at.y();
+        EXPECT_EQ(TForm1Inspector::DragX(*form), -1);
+    }
+
+    // From the menu while the left button holds the gadget: no drag follows.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(30, 20));
+    ASSERT_EQ(TForm1Inspector::DragX(*form), 30);
+    Choose(form->Open1);
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(TForm1Inspector::DragX(*form), -1);
+    const QPoint before = form->pos();
+    QTest::mouseMove(window, QPoint(50, 40));
+    EXPECT_EQ(form->pos(), before);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(50, 40));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// ---------------------------------------------------------------- recent documents
+
+TEST_F(TrashCommandsTest, ClearRecentEmptiesTheListAndNothingElse)
+{
+    const std::string document = root / "report.txt";
+    testing_support::write_file(document, "the report");
+    const std::string xbel = root.path() + "/data/recently-used.xbel";
+    testing_support::write_file(
+        xbel, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+              "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+              "  <bookmark href=\"file://" + document + "\" added=\"2026-01-01T00:00:00Z\"\n"
+              "            modified=\"2026-01-01T00:00:00Z\" visited=\"2026-01-01T00:00:00Z\">\n"
+              "    <info><metadata owner=\"http://freedesktop.org\"><mime:mime-type type=\"text/plain\"/>\n"
+              "    </metadata></info>\n"
+              "  </bookmark>\n"
+              "</xbel>\n");
+    FillTrash(2);
+    auto form = ShownGadget();
+    const QImage shownBefore = form->grab().toImage();
+
+    Choose(form->ClearRecent1);
+
+    QXmlStreamReader reader(QByteArray::fromStdString(testing_support::read_file(xbel)));
+    QStringList elements;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            elements << reader.name().toString();
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(elements, QStringList{QStringLiteral("xbel")}) << "no bookmarks left";
+    if (const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint")); !xmllint.isEmpty())
+        EXPECT_EQ(QProcess::execute(xmllint, {QStringLiteral("--noout"), QString::fromStdString(xbel)}), 0);
+    EXPECT_EQ(testing_support::read_file(document), "the report");
+    EXPECT_TRUE(questions.isEmpty()) << "no confirmation";
+    ExpectFullLook(*form, 2);
+    EXPECT_EQ(form->grab().toImage(), shownBefore) << "the gadget looks the same";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    // A missing list stays missing.
+    fs::remove(xbel);
+    Choose(form->ClearRecent1);
+    EXPECT_FALSE(fs::exists(xbel));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
