@@ -445,9 +445,9 @@ e2e_screenshot() { import -window root "$1"; }
 # fresh grab of the screen.
 e2e_pixel() {
   local x=$1 y=$2 file=${3:-}
-  local format="%[fx:int(255*p{$x,$y}.r+0.5)],%[fx:int(255*p{$x,$y}.g+0.5)],%[fx:int(255*p{$x,$y}.b+0.5)]"
   if [[ -n "$file" ]]; then
-    convert "$file" -format "$format" info:
+    # Crop first: fx over a whole screen picture takes seconds.
+    convert "$file" -crop "1x1+$x+$y" +repage -format '%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]' info:
   else
     import -window root -crop "1x1+$x+$y" +repage -format '%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]' info:
   fi
@@ -457,9 +457,19 @@ e2e_pixel() {
 # Real input through the X server. Pauses between the steps let the toolkit see
 # each event on its own (moves without pauses never start a drag).
 
+# e2e_move X Y: moves the pointer to screen position X,Y and waits until it is
+# there. (xdotool's --sync waits for a motion, which never comes when the
+# pointer is already in place.)
+e2e_move() {
+  local here
+  here=$(xdotool getmouselocation 2>/dev/null | awk '{ sub("x:", "", $1); sub("y:", "", $2); print $1, $2 }')
+  [[ "$here" == "$1 $2" ]] && return 0
+  xdotool mousemove --sync "$1" "$2"
+}
+
 # e2e_click X Y [BUTTON]: moves the pointer to screen position X,Y and clicks.
 e2e_click() {
-  xdotool mousemove --sync "$1" "$2"
+  e2e_move "$1" "$2"
   sleep 0.15
   xdotool click "${3:-1}"
   sleep 0.15
@@ -467,7 +477,7 @@ e2e_click() {
 
 # e2e_double_click X Y
 e2e_double_click() {
-  xdotool mousemove --sync "$1" "$2"
+  e2e_move "$1" "$2"
   sleep 0.15
   xdotool click --repeat 2 --delay 80 1
   sleep 0.15
@@ -477,7 +487,7 @@ e2e_double_click() {
 # wiggles one pixel there and releases.
 e2e_drag() {
   local x1=$1 y1=$2 x2=$3 y2=$4 button=${5:-1} step
-  xdotool mousemove --sync "$x1" "$y1"
+  e2e_move "$x1" "$y1"
   sleep 0.2
   xdotool mousedown "$button"
   sleep 0.2
