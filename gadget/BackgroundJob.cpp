@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <climits>
+#include <exception>
 #include <limits>
 #include <thread>
 
@@ -51,11 +52,19 @@ void BackgroundJob::Run(const std::function<void(const Progress& progress)>& wor
 
     std::atomic<bool> finished{false};
     QObject waker;
+    // An error of the work is raised again on the window's thread, where
+    // the event's handler reports it; escaping the worker it would end the
+    // program.
+    std::exception_ptr error;
     std::thread worker([&] {
-        work([this](std::size_t done, std::size_t total) {
-            done_.store(done);
-            total_.store(total);
-        });
+        try {
+            work([this](std::size_t done, std::size_t total) {
+                done_.store(done);
+                total_.store(total);
+            });
+        } catch (...) {
+            error = std::current_exception();
+        }
         finished.store(true);
         QMetaObject::invokeMethod(&waker, [] {}, Qt::QueuedConnection);
     });
@@ -66,6 +75,8 @@ void BackgroundJob::Run(const std::function<void(const Progress& progress)>& wor
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
     poll.stop();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 bool BackgroundJob::AskOnWindowThread(const std::function<bool()>& question)

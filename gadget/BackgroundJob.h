@@ -18,7 +18,8 @@ public:
 
     using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
-    // Runs `work` on a worker thread and returns when it has finished.
+    // Runs `work` on a worker thread and returns when it has finished; an
+    // exception of `work` is thrown again here.
     void Run(const std::function<void(const Progress& progress)>& work);
 
     // From the worker: runs `question` on the window's thread and returns

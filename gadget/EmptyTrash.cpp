@@ -60,6 +60,7 @@ void TForm1::PlayEmptyAnimation()
         ImaGomi->AssignPicture(*ImaEmpty);
         ImaGomi->show();
         FLastCount = 0;
+        setAccessibleDescription(QStringLiteral("The trash is empty"));
         LabCnt->hide();
         LabCnt2->hide();
         EmptyTrashlet1->SetEnabled(false);

@@ -9,6 +9,7 @@
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "framework/Timer.h"
+#include "gadget/BackgroundJob.h"
 #include "gadget/TrashPrompts.h"
 #include "shell/recent_documents.h"
 #include "shell/trash_empty.h"
@@ -32,6 +33,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,7 @@ protected:
         EXPECT_TRUE(form.LabCnt->isHidden());
         EXPECT_TRUE(form.LabCnt2->isHidden());
         EXPECT_FALSE(form.EmptyTrashlet1->Enabled());
+        EXPECT_EQ(form.accessibleDescription(), QStringLiteral("The trash is empty"));
     }
 
     bool answer = true;
@@ -430,6 +433,21 @@ TEST_F(TrashCommandsTest, AnItemThatCannotBeDeletedIsReportedOnceAndKeepsItsInfo
     EXPECT_TRUE(form->Timer2->Enabled());
     form->RefreshBin();
     ExpectFullLook(*form, 1);
+}
+
+TEST(BackgroundJobTest, AnErrorOfTheWorkReachesTheCaller)
+{
+    QWidget owner;
+    BackgroundJob job(&owner, QStringLiteral("Empty Trash"), QStringLiteral("Deleting..."));
+    try {
+        job.Run([](const BackgroundJob::Progress& progress) {
+            progress(1, 2);
+            throw std::runtime_error("disk gone");
+        });
+        ADD_FAILURE() << "no error came back";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "disk gone");
+    }
 }
 
 // ---------------------------------------------------------------- opening
