@@ -435,6 +435,20 @@ TEST_F(TrashCommandsTest, AnItemThatCannotBeDeletedIsReportedOnceAndKeepsItsInfo
     ExpectFullLook(*form, 1);
 }
 
+TEST_F(TrashCommandsTest, AnErrorInTheAnimationsOwnStepsClosesTheGadgetSilently)
+{
+    FillTrash(1);
+    auto form = ShownGadget(/*animation=*/false, /*autoUpdate=*/true);
+    application.SetMainForm(form.get());
+    // Starting the timer again, the last step, fails.
+    TTimer::SetTimersExhaustedForTesting(true);
+    Choose(form->EmptyTrashlet1);
+    TTimer::SetTimersExhaustedForTesting(false);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(errors.isEmpty()) << "no message";
+    EXPECT_EQ(TForm1Inspector::LastCount(*form), 0) << "the steps before it ran";
+}
+
 TEST(BackgroundJobTest, AnErrorOfTheWorkReachesTheCaller)
 {
     QWidget owner;
