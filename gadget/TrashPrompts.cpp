@@ -131,9 +131,10 @@ void EmptyAllTrashes(QWidget* owner)
     if (listing.entry_count() == 0)
         return;  // nothing to ask about
     const std::size_t items = listing.item_count();
-    const QString question = items == 1
-        ? QStringLiteral("Permanently delete the item in the trash?")
-        : QStringLiteral("Permanently delete all %1 items in the trash?").arg(items);
+    // Leftovers without an info file are no items of their own.
+    const QString question = items == 0 ? QStringLiteral("Permanently delete everything in the trash?")
+        : items == 1 ? QStringLiteral("Permanently delete the item in the trash?")
+                     : QStringLiteral("Permanently delete all %1 items in the trash?").arg(items);
     if (!prompts.Confirm(owner, QStringLiteral("Empty Trash"), question))
         return;
 

@@ -27,7 +27,12 @@ e2e_check_eq "the first gadget's window is that one" "$E2E_GADGET_WINDOW" "$(e2e
 # The lock goes with the process, however it ends: after a kill a new start runs.
 { kill -KILL "$first"; wait "$first"; } 2>/dev/null
 e2e_stop_gadget
-e2e_check "a start after the first copy was killed shows a gadget" e2e_start_gadget
+# Started here, not inside e2e_check's subshell, so the teardown knows its pid.
+if e2e_start_gadget; then
+  e2e_pass "a start after the first copy was killed shows a gadget"
+else
+  e2e_fail "a start after the first copy was killed shows a gadget" "no window"
+fi
 e2e_check_eq "and again exactly one gadget window" 1 "$(e2e_windows | grep -c .)"
 
 e2e_finish
