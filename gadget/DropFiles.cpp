@@ -43,7 +43,9 @@ QStringList LocalPathsOf(const QMimeData* data)
         const QString path = withoutHost.toLocalFile();
         if (!QDir::isAbsolutePath(path))
             return {};
-        paths << path;
+        // Without a trailing "/": the item is the link, not the folder the
+        // link leads to, and it has a name to ask about.
+        paths << QDir::cleanPath(path);
     }
     return paths;
 }

@@ -307,20 +307,33 @@ TEST_F(DropTest, ADropWithAnythingButLocalFilesIsRefusedWhole)
     EXPECT_EQ(Trashed(), (std::map<std::string, std::string>{{"keep.txt", file}}));
 }
 
+// Also when the drop names it with a trailing "/", which would make the
+// system follow the link to the folder.
 TEST_F(DropTest, ALinkToAFolderGoesAsTheLinkAndTheFolderStays)
 {
     auto form = ShownGadget();
     const std::string folder = Make("real/");
-    const std::string link = drops + "/link";
-    fs::create_directory_symlink(folder, link);
+    for (const std::string& slash : {"", "/"}) {
+        SCOPED_TRACE("link" + slash);
+        const std::string link = drops + "/link";
+        fs::create_directory_symlink(folder, link);
+        confirm = true;
+        questions.clear();
 
-    EXPECT_TRUE(Drop(*form, Urls({link})));
+        EXPECT_TRUE(Drop(*form, Urls({link + slash})));
 
-    EXPECT_FALSE(Exists(link));
-    EXPECT_TRUE(fs::is_symlink(root.path() + "/data/Trash/files/link"));
-    EXPECT_EQ(fs::read_symlink(root.path() + "/data/Trash/files/link"), folder);
-    EXPECT_EQ(testing_support::read_file(folder + "/inside.txt"), "inside");
-    EXPECT_EQ(Trashed(), (std::map<std::string, std::string>{{"link", link}}));
+        EXPECT_EQ(questions.join('|').toStdString(), "Move to Trash: Move \"link\" to the trash?");
+        EXPECT_FALSE(Exists(link));
+        EXPECT_EQ(testing_support::read_file(folder + "/inside.txt"), "inside");
+        const auto trashed = Trashed();
+        ASSERT_EQ(trashed.size(), 1u);
+        const auto& [name, original] = *trashed.begin();
+        EXPECT_EQ(original, link);
+        EXPECT_TRUE(fs::is_symlink(root.path() + "/data/Trash/files/" + name));
+        EXPECT_EQ(fs::read_symlink(root.path() + "/data/Trash/files/" + name), folder);
+        fs::remove_all(root.path() + "/data/Trash/files");
+        fs::remove_all(root.path() + "/data/Trash/info");
+    }
 }
 
 // An item that cannot be moved asks, in the program's own dialog, whether to
