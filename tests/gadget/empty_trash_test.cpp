@@ -26,8 +26,6 @@
 #include <QXmlStreamReader>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 
 #include <chrono>
 #include <ctime>
@@ -95,22 +93,6 @@ std::chrono::nanoseconds ThreadCpuTime()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// Sets or clears the immutable attribute (chattr +i / -i); false when the
-// file system does not support it.
-bool SetImmutable(const std::string& path, bool immutable)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 class TrashCommandsTest : public GadgetTest {
 protected:
@@ -143,7 +125,7 @@ protected:
         CurrentTrashPrompts() = DialogTrashPrompts();
         application.SetMainForm(nullptr);
         for (const std::string& path : immutable_)
-            SetImmutable(path, false);
+            testing_support::set_immutable(path, false);
         GadgetTest::TearDown();
     }
 
@@ -179,7 +161,7 @@ protected:
 
     bool MakeImmutable(const std::string& path)
     {
-        if (!SetImmutable(path, true))
+        if (!testing_support::set_immutable(path, true))
             return false;
         immutable_.push_back(path);
         return true;

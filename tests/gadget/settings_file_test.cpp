@@ -96,10 +96,10 @@ TEST_F(GadgetTest, RefusedWriteReportsUnableToWrite)
     WriteSettings("[Config]\nLeft=5\n");
     auto form = StartGadget();
     const std::string path = IniPath().toStdString();
-    if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "chattr +i is not available here, so no write can be refused";
+    if (!testing_support::set_immutable(path, true))
+        GTEST_SKIP() << "this file system cannot make a file immutable, so no write can be refused";
     form->Lock1->Action()->trigger();
-    std::system(("chattr -i '" + path + "'").c_str());
+    testing_support::set_immutable(path, false);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.front(), QStringLiteral("Unable to write to ") + IniPath() + QStringLiteral("."));
     EXPECT_EQ(ReadSettings(), "[Config]\nLeft=5\n");

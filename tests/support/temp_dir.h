@@ -39,4 +39,9 @@ void write_file(const std::string& path, const std::string& text);
 // The whole contents of `path`; throws when it cannot be read.
 std::string read_file(const std::string& path);
 
+// Sets or clears the immutable attribute (what chattr +i / -i do), which
+// stops even root from changing the file or folder; false when the file
+// system does not support it.
+bool set_immutable(const std::string& path, bool on);
+
 }  // namespace testing_support

@@ -56,9 +56,4 @@ bool exists_no_follow(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool set_immutable(const std::string& path, bool on)
-{
-    return run_tool({"chattr", on ? "+i" : "-i", path}).status == 0;
-}
-
 }  // namespace trash_ops_testing

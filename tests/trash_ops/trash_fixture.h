@@ -33,7 +33,6 @@ protected:
 // Sorted names in a folder (empty when it does not exist).
 std::vector<std::string> names_in(const std::string& dir);
 bool exists_no_follow(const std::string& path);
-// chattr +i / -i; false when the file system cannot do it.
-bool set_immutable(const std::string& path, bool on);
+using testing_support::set_immutable;
 
 }  // namespace trash_ops_testing
