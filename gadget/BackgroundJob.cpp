@@ -71,8 +71,16 @@ void BackgroundJob::Run(const std::function<void(const Progress& progress)>& wor
     // Handle events by hand rather than in a nested event loop: a loop would
     // return at once when the program is quitting, and the worker may still
     // be waiting for an answer from this thread.
-    while (!finished.load())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Until the progress window shows and blocks the gadget, input waits
+    // for the work to end: a second drop or an emptying must not start in
+    // the middle of this one. (A question asked meanwhile runs its own loop
+    // and gets its input as usual.)
+    while (!finished.load()) {
+        QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
+        if (!progressWindow.isVisible())
+            flags |= QEventLoop::ExcludeUserInputEvents;
+        QCoreApplication::processEvents(flags);
+    }
     worker.join();
     poll.stop();
     if (error)

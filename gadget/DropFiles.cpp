@@ -75,10 +75,15 @@ void TForm1::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    // The files are moved by us, not by the source: report a copy so a
-    // file manager does not delete its side of a move.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    // The files are moved by us, not by the source: report a copy (where
+    // the source offers one) so a file manager does not delete its side of
+    // a move.
+    if (event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
     Application->Guard([&] { WMDropFiles(paths); });
 }
 
