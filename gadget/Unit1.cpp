@@ -277,13 +277,18 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::ApplyStayOnTop(bool stayOnTop)
 {
-    // Changing the hint may hide the window and give it a new native
-    // window: show it again at its place, still out of the taskbar.
+    // Changing the hint hides the window, and on X11 Qt would replace its
+    // native window only when it is shown again, dropping the taskbar and
+    // pager marks. Make the new native window now, mark it, then show it
+    // again at its place.
     const bool wasVisible = isVisible();
     const QRect place = geometry();
     setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        destroy();
+        create();
         shell::mark_as_tool_window(x11->connection(), static_cast<std::uint32_t>(winId()));
+    }
     setGeometry(place);
     if (wasVisible)
         show();
