@@ -18,8 +18,14 @@ TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& i
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
         case QSystemTrayIcon::Trigger:
-            // An XEmbed icon's click is taken from its release instead.
-            if (!embedded_ && OnClick)
+            // An XEmbed icon's click is taken from its release instead. Qt
+            // docks a new icon window when the tray host comes (back) after
+            // the icon was shown; this press is the first sign of it.
+            if (!embedded_)
+                WatchEmbeddedIcon();
+            if (embedded_)
+                leftPressed_ = true;
+            else if (OnClick)
                 Application->Guard(OnClick);
             break;
         case QSystemTrayIcon::Context:
@@ -62,11 +68,16 @@ void TCoolTrayIcon::WatchEmbeddedIcon()
         if (qstrcmp(window->metaObject()->className(), "QSystemTrayIconSys") == 0) {
             embedded_ = window;
             window->installEventFilter(this);
-            connect(window, &QObject::destroyed, this, [this, window] {
-                if (embedded_ == window)
-                    embedded_ = nullptr;
-            });
+            connect(window, &QObject::destroyed, this, &TCoolTrayIcon::ForgetEmbeddedIcon, Qt::UniqueConnection);
         }
+    }
+}
+
+void TCoolTrayIcon::ForgetEmbeddedIcon(QObject* window)
+{
+    if (embedded_ == window) {
+        embedded_ = nullptr;
+        leftPressed_ = false;
     }
 }
 

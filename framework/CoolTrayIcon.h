@@ -43,6 +43,7 @@ protected:
 
 private:
     void WatchEmbeddedIcon();
+    void ForgetEmbeddedIcon(QObject* window);
 
     QWidget* owner_;
     // The XEmbed icon window, when the tray is an XEmbed one: its clicks are
