@@ -3,6 +3,7 @@
 
 #include "framework/Image.h"
 #include "framework/Label.h"
+#include "tests/metafile/metafile_writer.h"
 
 #include <QImage>
 #include <QPalette>
@@ -125,6 +126,38 @@ TEST_F(RenderTest, SmallTileLeavesTheButtonFaceAndALargeOneIsCut)
     auto big = StartGadget();
     EXPECT_EQ(big->geometry().size(), QSize(64, 64)) << "the window stays 64 x 64";
     EXPECT_EQ(Render(*big).pixel(63, 63) & 0xFFFFFF, qRgb(200, 10, 30) & 0xFFFFFF);
+}
+
+TEST_F(RenderTest, MetafileTileDrawsOnlyItsOwnPixelsAndLoadsAgainAtStartUp)
+{
+    using namespace metafile_test;
+    for (const auto& [name, bytes] :
+         {std::pair{std::string("tile.EMF"),
+                    [] {
+                        EmfWriter e(48, 40);
+                        e.Select(kNullPen).SolidBrush(1, Rgb(200, 20, 40)).Select(1).Rectangle(0, 0, 20, 20);
+                        return e.Finish();
+                    }()},
+          std::pair{std::string("tile.wmf"), WmfWriter::Placeable(48, 40, 96)
+                                                 .NullPen()
+                                                 .Select(0)
+                                                 .SolidBrush(Rgb(200, 20, 40))
+                                                 .Select(1)
+                                                 .Rectangle(0, 0, 20, 20)
+                                                 .Finish()}}) {
+        const std::string path = root / name;
+        testing_support::write_file(path, bytes.toStdString());
+        WriteSettings("[Config]\nTile=" + path + "\n");
+        auto form = StartGadget();
+        ASSERT_TRUE(errors.isEmpty()) << name << ": " << errors.join(' ').toStdString();
+        EXPECT_EQ(TForm1Inspector::TilePath(*form).toStdString(), path);
+        EXPECT_EQ(form->ImaTile->Picture().size(), QSize(48, 40)) << name << ": drawn at its own size";
+        const QImage shot = Render(*form);
+        const QRgb face = form->palette().color(QPalette::Button).rgb() & 0xFFFFFF;
+        EXPECT_EQ(shot.pixel(10, 10) & 0xFFFFFF, qRgb(200, 20, 40) & 0xFFFFFF) << name;
+        EXPECT_EQ(shot.pixel(30, 36) & 0xFFFFFF, face) << name << ": the picture's empty part shows the window";
+        EXPECT_EQ(shot.pixel(60, 60) & 0xFFFFFF, face) << name << ": outside the picture too";
+    }
 }
 
 TEST_F(RenderTest, TransparencyIsWorkedOutOncePerPicture)
