@@ -42,6 +42,9 @@ int main(int argc, char** argv)
     // gadget window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/trashlet.png")));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    // Desktop environments match the window to trashlet.desktop by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("trashlet"));
 
     TApplication application;
     application.SetTitle(QStringLiteral("Trashlet"));
