@@ -32,6 +32,31 @@ void check_made_by_us(const std::string& dir)
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
+// Runs each case in a fresh top folder: `lookup` must find (or make) the
+// user's folder at `where` exactly when the case says so.
+template <std::size_t N>
+void RunDirCases(const DirCase (&cases)[N],
+                 std::optional<std::string> (*lookup)(const std::string&, uid_t, bool),
+                 const std::function<std::string(const std::string& top, const std::string& uid)>& where)
+{
+    for (const DirCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir top;
+        const std::string uid = std::to_string(::getuid());
+        const std::string path = where(top.path(), uid);
+        c.setup(top.path(), uid);
+        struct stat st;
+        const bool existed = ::lstat(path.c_str(), &st) == 0;
+        const auto dir = lookup(top.path(), ::getuid(), c.create);
+        EXPECT_EQ(dir.has_value(), c.found);
+        if (dir)
+            EXPECT_EQ(*dir, path);
+        EXPECT_EQ(::lstat(path.c_str(), &st) == 0, c.exists_after);
+        if (dir && !existed)
+            check_made_by_us(*dir);
+    }
+}
+
 TEST(AdminTrashDir, UsesOnlyAStickyRealDotTrashWithTheUsersOwnFolder)
 {
     const auto sticky = [](const std::string& top, const std::string&) { make_dir(top + "/.Trash", 01777); };
@@ -56,21 +81,9 @@ TEST(AdminTrashDir, UsesOnlyAStickyRealDotTrashWithTheUsersOwnFolder)
          [&](auto& top, auto& uid) { sticky(top, uid); make_dir(top + "/.Trash/" + uid, 0700); ASSERT_EQ(::chown((top + "/.Trash/" + uid).c_str(), other_uid, other_uid), 0); },
          true, false, true},
     };
-    for (const DirCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing_support::TempDir top;
-        const std::string uid = std::to_string(::getuid());
-        c.setup(top.path(), uid);
-        struct stat st;
-        const bool existed = ::lstat((top.path() + "/.Trash/" + uid).c_str(), &st) == 0;
-        const auto dir = shell::admin_trash_dir(top.path(), ::getuid(), c.create);
-        EXPECT_EQ(dir.has_value(), c.found);
-        if (dir)
-            EXPECT_EQ(*dir, top.path() + "/.Trash/" + uid);
-        EXPECT_EQ(::lstat((top.path() + "/.Trash/" + uid).c_str(), &st) == 0, c.exists_after);
-        if (dir && !existed)
-            check_made_by_us(*dir);
-    }
+    RunDirCases(cases, shell::admin_trash_dir, [](const std::string& top, const std::string& uid) {
+        return top + "/.Trash/" + uid;
+    });
 }
 
 TEST(UserTrashDir, UsesOrMakesTheUsersOwnRealFolder)
@@ -83,21 +96,9 @@ TEST(UserTrashDir, UsesOrMakesTheUsersOwnRealFolder)
         {"a file", [](auto& top, auto& uid) { testing_support::write_file(top + "/.Trash-" + uid, ""); }, true, false, true},
         {"owned by another user", [](auto& top, auto& uid) { make_dir(top + "/.Trash-" + uid, 0700); ASSERT_EQ(::chown((top + "/.Trash-" + uid).c_str(), other_uid, other_uid), 0); }, true, false, true},
     };
-    for (const DirCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing_support::TempDir top;
-        const std::string uid = std::to_string(::getuid());
-        c.setup(top.path(), uid);
-        struct stat st;
-        const bool existed = ::lstat((top.path() + "/.Trash-" + uid).c_str(), &st) == 0;
-        const auto dir = shell::user_trash_dir(top.path(), ::getuid(), c.create);
-        EXPECT_EQ(dir.has_value(), c.found);
-        if (dir)
-            EXPECT_EQ(*dir, top.path() + "/.Trash-" + uid);
-        EXPECT_EQ(::lstat((top.path() + "/.Trash-" + uid).c_str(), &st) == 0, c.exists_after);
-        if (dir && !existed)
-            check_made_by_us(*dir);
-    }
+    RunDirCases(cases, shell::user_trash_dir, [](const std::string& top, const std::string& uid) {
+        return top + "/.Trash-" + uid;
+    });
 }
 
 TEST(HomeTrashDir, FollowsXdgDataHome)
