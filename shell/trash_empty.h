@@ -3,6 +3,7 @@
 #include "shell/environment.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct TrashDirListing {
         unsigned char type = 0;   // d_type of the files/ entry (DT_UNKNOWN when none)
         bool has_file = false;    // a files/ entry exists
         bool has_info = false;    // an info/NAME.trashinfo exists
+        std::uint64_t file_ino = 0;  // d_ino of the files/ entry: deletion goes in inode order
+        std::uint64_t info_ino = 0;  // d_ino of the info file
     };
     std::string dir;              // the trash directory ($XDG_DATA_HOME/Trash, ...)
     std::vector<Entry> entries;   // items with an info file first, orphans of files/ last
@@ -43,14 +46,19 @@ TrashListing list_trash_contents(const std::vector<std::string>& trash_dirs);
 // mounted volume, fixed or not.
 TrashListing list_user_trash_contents(const TrashEnvironment& env);
 
-// Called after each entry with (entries done, total entries).
+// Called as emptying goes with (done, total): total is the listing's
+// entry_count(), done rises by one with each call and reaches total when all
+// is deleted. It measures the work done in entries' worth, since files go
+// before their info files.
 using EmptyProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// Deletes what `listing` found: each item's files/ entry (folders recursively,
-// links removed and never followed, the user's own read-only folders opened up
-// first), then its .trashinfo -- which is kept when its file could not be
-// deleted, so nothing leaves the list unseen; then orphans of files/ and the
-// directorysizes cache. Items trashed after the listing are left alone.
+// Deletes what `listing` found: in each trash directory first the files/
+// entries, items and orphans alike (folders recursively, links removed and
+// never followed, the user's own read-only folders opened up first), then the
+// .trashinfo of each item whose file went -- kept when its file could not be
+// deleted, so nothing leaves the list unseen -- and the directorysizes cache.
+// Entries go in inode order, which keeps the file system's metadata writes
+// close together. Items trashed after the listing are left alone.
 // Uses no global state: safe to run on a worker thread.
 std::vector<DeleteFailure> empty_trash(const TrashListing& listing, const EmptyProgress& progress = {});
 

@@ -1,5 +1,6 @@
 #include "shell/linux/remove_tree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,6 +58,33 @@ int unlink_in(int dir_fd, const char* name, int flags, bool& opened_up)
     return error;
 }
 
+struct Child {
+    std::string name;
+    ino_t ino;
+    unsigned char type;
+};
+
+// Reads the rest of the folder `dir` (open on `fd`) but "." and "..", in inode
+// order: deleting in that order keeps the file system's metadata writes close
+// together, which matters for large folders.
+void read_children(DIR* dir, int fd, std::vector<Child>& children)
+{
+    children.clear();
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* child = entry->d_name;
+        if (child[0] == '.' && (child[1] == '\0' || (child[1] == '.' && child[2] == '\0')))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(fd, child, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        children.push_back({child, entry->d_ino, type});
+    }
+    std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.ino < b.ino; });
+}
+
 bool remove_folder(int parent_fd, const char* name, const std::string& shown_path, bool& parent_opened_up,
                    std::vector<DeleteFailure>& failures)
 {
@@ -86,27 +114,22 @@ bool remove_folder(int parent_fd, const char* name, const std::string& shown_pat
 
     bool opened_up = false;
     bool all_gone = true;
-    // Removing entries while reading a folder is safe on Linux file systems;
-    // a second pass catches any that a file system would not show the first time.
+    std::vector<Child> children;
+    // A second pass catches entries that appeared while the folder was read.
     for (int pass = 0; pass < 2; ++pass) {
         all_gone = true;
-        while (const dirent* entry = ::readdir(dir)) {
-            const char* child = entry->d_name;
-            if (child[0] == '.' && (child[1] == '\0' || (child[1] == '.' && child[2] == '\0')))
-                continue;
-            unsigned char type = entry->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st {};
-                if (::fstatat(fd, child, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                    type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-            }
-            if (type == DT_DIR) {
-                all_gone &= remove_folder(fd, child, shown_path + "/" + child, opened_up, failures);
+        if (pass > 0)
+            ::rewinddir(dir);
+        read_children(dir, fd, children);
+        for (const auto& c : children) {
+            const char* child = c.name.c_str();
+            if (c.type == DT_DIR) {
+                all_gone &= remove_folder(fd, child, shown_path + "/" + c.name, opened_up, failures);
             } else if (const int e = unlink_in(fd, child, 0, opened_up)) {
                 if (e == EISDIR)  // became a folder meanwhile
-                    all_gone &= remove_folder(fd, child, shown_path + "/" + child, opened_up, failures);
+                    all_gone &= remove_folder(fd, child, shown_path + "/" + c.name, opened_up, failures);
                 else {
-                    fail(failures, shown_path + "/" + child, e);
+                    fail(failures, shown_path + "/" + c.name, e);
                     all_gone = false;
                 }
             }
@@ -123,7 +146,6 @@ bool remove_folder(int parent_fd, const char* name, const std::string& shown_pat
             all_gone = false;
             break;
         }
-        ::rewinddir(dir);
     }
     ::closedir(dir);
     return all_gone;

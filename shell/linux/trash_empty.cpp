@@ -5,7 +5,9 @@
 #include "shell/trash_dirs.h"
 #include "shell/volumes.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,7 +40,7 @@ int open_folder(int at, const char* name)
     return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Calls `visit(name, d_type)` for every entry of the folder but "." and "..".
+// Calls `visit(name, d_type, d_ino)` for every entry of the folder but "." and "..".
 template <typename Visit>
 void for_each_entry(int at, const char* name, Visit visit)
 {
@@ -54,7 +56,7 @@ void for_each_entry(int at, const char* name, Visit visit)
         const char* n = entry->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
             continue;
-        visit(std::string_view(n), entry->d_type);
+        visit(std::string_view(n), entry->d_type, static_cast<std::uint64_t>(entry->d_ino));
     }
     ::closedir(dir);
 }
@@ -69,22 +71,23 @@ TrashDirListing list_one(const std::string& trash_dir)
 
     // name -> index in entries, for the items that have an info file
     std::unordered_map<std::string, std::size_t> by_name;
-    for_each_entry(trash.get(), "info", [&](std::string_view n, unsigned char) {
+    for_each_entry(trash.get(), "info", [&](std::string_view n, unsigned char, std::uint64_t ino) {
         if (n.size() <= kInfoSuffix.size() || !n.ends_with(kInfoSuffix))
             return;  // not an item's info file: not ours to delete
         std::string item(n.substr(0, n.size() - kInfoSuffix.size()));
         by_name.emplace(item, listing.entries.size());
-        listing.entries.push_back({std::move(item), DT_UNKNOWN, false, true});
+        listing.entries.push_back({std::move(item), DT_UNKNOWN, false, true, 0, ino});
     });
     std::vector<TrashDirListing::Entry> orphans;
-    for_each_entry(trash.get(), "files", [&](std::string_view n, unsigned char type) {
+    for_each_entry(trash.get(), "files", [&](std::string_view n, unsigned char type, std::uint64_t ino) {
         const auto found = by_name.find(std::string(n));
         if (found != by_name.end()) {
             auto& entry = listing.entries[found->second];
             entry.has_file = true;
             entry.type = type;
+            entry.file_ino = ino;
         } else {
-            orphans.push_back({std::string(n), type, true, false});
+            orphans.push_back({std::string(n), type, true, false, ino, 0});
         }
     });
     listing.entries.insert(listing.entries.end(), std::make_move_iterator(orphans.begin()),
@@ -94,45 +97,104 @@ TrashDirListing list_one(const std::string& trash_dir)
     return listing;
 }
 
-void empty_one(const TrashDirListing& listing, std::size_t& done, std::size_t total, const EmptyProgress& progress,
-               std::vector<DeleteFailure>& failures)
+// Turns units of work (a files/ entry or an info file each) into the
+// (done, total) calls of EmptyProgress: one call per entry's worth.
+class ProgressReport final {
+public:
+    ProgressReport(const TrashListing& listing, const EmptyProgress& progress)
+        : progress_(progress), total_(listing.entry_count())
+    {
+        for (const auto& dir : listing.dirs)
+            units_ += units_of(dir);
+    }
+
+    static std::size_t units_of(const TrashDirListing& dir)
+    {
+        std::size_t n = 0;
+        for (const auto& entry : dir.entries)
+            n += (entry.has_file ? 1 : 0) + (entry.has_info ? 1 : 0);
+        return n;
+    }
+
+    void advance(std::size_t units)
+    {
+        units_done_ += units;
+        if (!progress_)
+            return;
+        const std::size_t reached = units_done_ >= units_ ? total_ : total_ * units_done_ / units_;
+        while (reported_ < reached)
+            progress_(++reported_, total_);
+    }
+
+private:
+    const EmptyProgress& progress_;
+    std::size_t total_;
+    std::size_t units_ = 0;
+    std::size_t units_done_ = 0;
+    std::size_t reported_ = 0;
+};
+
+// Indexes of the entries that pass `keep`, ordered by the inode `ino` gives.
+template <typename Keep, typename Ino>
+std::vector<std::size_t> in_inode_order(const std::vector<TrashDirListing::Entry>& entries, Keep keep, Ino ino)
+{
+    std::vector<std::size_t> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (keep(i))
+            order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ino(entries[a]) < ino(entries[b]); });
+    return order;
+}
+
+void empty_one(const TrashDirListing& listing, ProgressReport& progress, std::vector<DeleteFailure>& failures)
 {
     const Fd trash(open_folder(AT_FDCWD, listing.dir.c_str()));
     if (!trash) {
         if (errno != ENOENT && !listing.entries.empty())
             failures.push_back({listing.dir, detail::error_text(errno)});
-        done += listing.entries.size();
-        if (progress)
-            progress(done, total);
+        progress.advance(ProgressReport::units_of(listing));
         return;
     }
-    const Fd files(open_folder(trash.get(), "files"));
-    const Fd info(open_folder(trash.get(), "info"));
-    const std::string files_path = listing.dir + "/files/";
-    const std::string info_path = listing.dir + "/info/";
+    const auto& entries = listing.entries;
+    // Which items' files are gone (or never were): only their info files go.
+    std::vector<bool> file_gone(entries.size(), true);
 
-    std::string info_name;
-    for (const auto& entry : listing.entries) {
-        bool file_gone = true;
-        if (entry.has_file) {
+    {
+        const Fd files(open_folder(trash.get(), "files"));
+        const int files_error = errno;
+        std::string files_path = listing.dir + "/files/";
+        const std::size_t prefix = files_path.size();
+        const auto order = in_inode_order(
+            entries, [&](std::size_t i) { return entries[i].has_file; }, [](const auto& e) { return e.file_ino; });
+        for (const std::size_t i : order) {
+            const auto& entry = entries[i];
+            files_path.resize(prefix);
+            files_path += entry.name;
             if (files)
-                file_gone = detail::remove_entry(files.get(), entry.name.c_str(), entry.type,
-                                                 files_path + entry.name, failures);
+                file_gone[i] = detail::remove_entry(files.get(), entry.name.c_str(), entry.type, files_path, failures);
             else {
-                failures.push_back({files_path + entry.name, detail::error_text(errno)});
-                file_gone = false;
+                failures.push_back({files_path, detail::error_text(files_error)});
+                file_gone[i] = false;
             }
+            progress.advance(1);
         }
-        // The info file goes only with its item, so a trashed item that is
-        // still there stays listed.
-        if (entry.has_info && file_gone && info) {
+    }
+
+    // The info file goes only with its item, so a trashed item that is still
+    // there stays listed.
+    const Fd info(open_folder(trash.get(), "info"));
+    std::string info_name;
+    const auto order = in_inode_order(
+        entries, [&](std::size_t i) { return entries[i].has_info; }, [](const auto& e) { return e.info_ino; });
+    for (const std::size_t i : order) {
+        const auto& entry = entries[i];
+        if (file_gone[i] && info) {
             info_name.assign(entry.name).append(kInfoSuffix);
             if (::unlinkat(info.get(), info_name.c_str(), 0) != 0 && errno != ENOENT)
-                failures.push_back({info_path + info_name, detail::error_text(errno)});
+                failures.push_back({listing.dir + "/info/" + info_name, detail::error_text(errno)});
         }
-        ++done;
-        if (progress)
-            progress(done, total);
+        progress.advance(1);
     }
     if (listing.has_directorysizes && ::unlinkat(trash.get(), "directorysizes", 0) != 0 && errno != ENOENT)
         failures.push_back({listing.dir + "/directorysizes", detail::error_text(errno)});
@@ -174,10 +236,9 @@ TrashListing list_user_trash_contents(const TrashEnvironment& env)
 std::vector<DeleteFailure> empty_trash(const TrashListing& listing, const EmptyProgress& progress)
 {
     std::vector<DeleteFailure> failures;
-    const std::size_t total = listing.entry_count();
-    std::size_t done = 0;
+    ProgressReport report(listing, progress);
     for (const auto& dir : listing.dirs)
-        empty_one(dir, done, total, progress, failures);
+        empty_one(dir, report, failures);
     return failures;
 }
 

@@ -1,6 +1,7 @@
 // Trashing and emptying benchmarks, each against a plain baseline measured in
 // the same run: a minimal rename-plus-info-file loop for trashing, `rm -rf`
-// of the same tree (and trash-cli's trash-empty when installed) for emptying.
+// of the same tree (and trash-cli's trash-empty when installed) for emptying,
+// each iteration of those on a pair of trees built alike just before.
 #include "shell/trash_empty.h"
 #include "shell/trash_put.h"
 #include "tests/support/temp_dir.h"
@@ -168,32 +169,85 @@ void minimal_trash_loop(benchmark::State& state, bool flush_each)
 void BM_MinimalTrashLoop(benchmark::State& state) { minimal_trash_loop(state, false); }
 void BM_MinimalTrashLoopFsyncEach(benchmark::State& state) { minimal_trash_loop(state, true); }
 
-void BM_EmptyTrash(benchmark::State& state)
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Writes back everything on the file system of `path`, so that every tree
+// measured has its blocks allocated and on disk and the page cache in the same
+// state: fresh files still waiting for delayed allocation are cheaper to
+// delete, and writeback of one tree must not run while another is measured.
+void settle(const std::string& path)
 {
-    for (auto _ : state) {
-        testing_support::TempDir tmp;
-        make_full_trash(tmp / "Trash", kTrashItems);
-        const auto start = Clock::now();
-        const auto failures = shell::empty_trash(shell::list_trash_contents({tmp / "Trash"}));
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        check(failures.empty(), "emptying failed");
-    }
-    state.SetItemsProcessed(state.iterations() * kTrashItems);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    check(fd >= 0 && ::syncfs(fd) == 0, "syncfs");
+    ::close(fd);
 }
 
-void BM_RmRfSameTree(benchmark::State& state)
+double time_emptying(const std::string& trash)
 {
-    for (auto _ : state) {
-        testing_support::TempDir tmp;
-        make_full_trash(tmp / "Trash", kTrashItems);
-        const auto start = Clock::now();
-        check(run({"rm", "-rf", tmp / "Trash"}) == 0, "rm -rf");
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    state.SetItemsProcessed(state.iterations() * kTrashItems);
+    settle(trash);
+    const auto start = Clock::now();
+    const auto failures = shell::empty_trash(shell::list_trash_contents({trash}));
+    const double seconds = seconds_since(start);
+    check(failures.empty(), "emptying failed");
+    return seconds;
 }
 
-void BM_TrashCliEmptySameTree(benchmark::State& state)
+double time_rm_rf(const std::string& tree)
+{
+    settle(tree);
+    const auto start = Clock::now();
+    check(run({"rm", "-rf", tree}) == 0, "rm -rf");
+    return seconds_since(start);
+}
+
+double time_trash_empty(const testing_support::TempDir& home)
+{
+    settle(home.path());
+    const auto start = Clock::now();
+    check(run({"trash-empty"}, {"XDG_DATA_HOME=" + home / "data", "HOME=" + home.path()}, "y\n") == 0,
+          "trash-empty");
+    return seconds_since(start);
+}
+
+// Emptying, timed in each iteration against `baseline` deleting a second tree
+// built the same way right before it; the two take turns going first. The
+// iteration time is the emptying's, "baseline_ms" the baseline's and
+// "x_baseline" the ratio of their sums.
+template <typename Baseline>
+void empty_against(benchmark::State& state, Baseline baseline)
+{
+    double ours = 0;
+    double theirs = 0;
+    bool ours_first = true;
+    for (auto _ : state) {
+        testing_support::TempDir mine;
+        testing_support::TempDir other;
+        make_full_trash(mine / "Trash", kTrashItems);
+        make_dir(other / "data");
+        make_full_trash(other / "data/Trash", kTrashItems);
+        double mine_s = 0;
+        if (ours_first) {
+            mine_s = time_emptying(mine / "Trash");
+            theirs += baseline(other);
+        } else {
+            theirs += baseline(other);
+            mine_s = time_emptying(mine / "Trash");
+        }
+        ours += mine_s;
+        ours_first = !ours_first;
+        state.SetIterationTime(mine_s);
+    }
+    state.SetItemsProcessed(state.iterations() * kTrashItems);
+    state.counters["baseline_ms"] = benchmark::Counter(theirs * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["x_baseline"] = theirs > 0 ? ours / theirs : 0;
+}
+
+void BM_EmptyTrashVsRmRf(benchmark::State& state)
+{
+    empty_against(state, [](const testing_support::TempDir& other) { return time_rm_rf(other / "data/Trash"); });
+}
+
+void BM_EmptyTrashVsTrashCli(benchmark::State& state)
 {
     if (run({"sh", "-c", "command -v trash-empty"}) != 0) {
         state.SkipWithError("trash-empty is not installed");
@@ -201,15 +255,7 @@ void BM_TrashCliEmptySameTree(benchmark::State& state)
         }
         return;
     }
-    for (auto _ : state) {
-        testing_support::TempDir tmp;
-        make_dir(tmp / "data");
-        make_full_trash(tmp / "data/Trash", kTrashItems);
-        const auto start = Clock::now();
-        check(run({"trash-empty"}, {"XDG_DATA_HOME=" + tmp / "data", "HOME=" + tmp.path()}, "y\n") == 0, "trash-empty");
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    state.SetItemsProcessed(state.iterations() * kTrashItems);
+    empty_against(state, time_trash_empty);
 }
 
 }  // namespace
@@ -217,6 +263,6 @@ void BM_TrashCliEmptySameTree(benchmark::State& state)
 BENCHMARK(BM_TrashDrop)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinimalTrashLoop)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinimalTrashLoopFsyncEach)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmptyTrash)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RmRfSameTree)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrashCliEmptySameTree)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Several runs each: deleting 100,000 items is at the mercy of the disk.
+BENCHMARK(BM_EmptyTrashVsRmRf)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyTrashVsTrashCli)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
