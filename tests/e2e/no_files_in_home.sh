@@ -25,7 +25,7 @@ read -r x y _ <<<"$(e2e_geometry)"
 e2e_click $((x + 40)) $((y + 40))
 # The save writes key after key; Interval is the last.
 e2e_wait_until 5 grep -q "^Interval=" "$E2E_SETTINGS_FILE"
-e2e_check_contains "a click wrote the settings file beside the executable" "Interval=" "$(cat "$E2E_SETTINGS_FILE" 2>/dev/null)"
+e2e_check "a click wrote the settings file beside the executable" grep -q "^Interval=5000$" "$E2E_SETTINGS_FILE"
 e2e_check_empty "no file under HOME after a click" "$(e2e_files_under_home)"
 e2e_check_empty "nothing else in the executable's folder" \
   "$(find "$E2E_APP_DIR" -mindepth 1 ! -path "$E2E_GADGET_EXE" ! -path "$E2E_SETTINGS_FILE")"
