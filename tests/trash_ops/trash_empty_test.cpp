@@ -199,6 +199,23 @@ TEST_F(TrashEmpty, EmptiesWhatTrashPutAndGioTrashPut)
     EXPECT_EQ(names_in(home_trash() + "/files"), Names {});
 }
 
+TEST_F(TrashEmpty, ItemsTrashedAfterTheListingStay)
+{
+    // The user confirmed deleting what was listed; what arrives meanwhile
+    // (another program trashing a file) is not part of that.
+    const std::string home = home_trash();
+    make_trash(home);
+    write_file(home + "/files/old", "old");
+    make_info(home, "old");
+    const auto listing = shell::list_trash_contents({home});
+    write_file(home + "/files/new", "new");
+    make_info(home, "new");
+
+    EXPECT_TRUE(shell::empty_trash(listing).empty());
+    EXPECT_EQ(names_in(home + "/files"), Names {"new"});
+    EXPECT_EQ(names_in(home + "/info"), Names {"new.trashinfo"});
+}
+
 TEST_F(TrashEmpty, MissingTrashListsNothingAndEmptiesWithoutFailures)
 {
     const auto listing = shell::list_trash_contents({tmp_ / "no-such-trash"});
