@@ -12,10 +12,12 @@
 namespace {
 
 // A Wayland client cannot place its own window, and the gadget lives by its
-// position: run through XWayland unless the user chose a platform.
+// position: run through XWayland unless the user chose a platform (or the
+// session has no XWayland, where Wayland is the only way to show anything).
 void PreferX11OnWayland()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
