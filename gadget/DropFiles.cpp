@@ -8,9 +8,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
-#include <unistd.h>
 
 namespace {
 
@@ -20,8 +20,7 @@ bool IsThisComputer(const QString& host)
 {
     if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    char name[256] = {};
-    return ::gethostname(name, sizeof name - 1) == 0 && host.compare(QString::fromLocal8Bit(name), Qt::CaseInsensitive) == 0;
+    return host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
 }
 
 // The full local paths of a drop, in the order of the drop; empty when it

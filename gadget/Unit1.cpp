@@ -19,13 +19,19 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <xcb/xcb.h>
 
 namespace {
 
 QImage BuiltInPicture(const char* resource)
 {
     return QImage(QString::fromLatin1(resource));
+}
+
+// The X server connection when the program runs on X11, else null.
+xcb_connection_t* X11Connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
 }
 
 }  // namespace
@@ -208,8 +214,8 @@ void TForm1::FormCreate(QObject*)
     if (FAppExStyle == 0)
         FAppExStyle = static_cast<std::uint32_t>(windowFlags().toInt());
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        shell::mark_as_tool_window(x11->connection(), static_cast<std::uint32_t>(winId()));
+    if (xcb_connection_t* x11 = X11Connection())
+        shell::mark_as_tool_window(x11, static_cast<std::uint32_t>(winId()));
 
     LoadSettings();
     RegisterDropTarget();
@@ -284,10 +290,10 @@ void TForm1::ApplyStayOnTop(bool stayOnTop)
     const bool wasVisible = isVisible();
     const QRect place = geometry();
     setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    if (xcb_connection_t* x11 = X11Connection()) {
         destroy();
         create();
-        shell::mark_as_tool_window(x11->connection(), static_cast<std::uint32_t>(winId()));
+        shell::mark_as_tool_window(x11, static_cast<std::uint32_t>(winId()));
     }
     setGeometry(place);
     if (wasVisible)
