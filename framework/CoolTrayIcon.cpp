@@ -44,11 +44,6 @@ TCoolTrayIcon::~TCoolTrayIcon()
     icon_->hide();
 }
 
-void TCoolTrayIcon::SetIcon(const QIcon& icon)
-{
-    icon_->setIcon(icon);
-}
-
 void TCoolTrayIcon::SetIconVisible(bool visible)
 {
     visible_ = visible;
@@ -103,11 +98,6 @@ bool TCoolTrayIcon::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
-}
-
-bool TCoolTrayIcon::TrayAvailable()
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TCoolTrayIcon::ShowMainForm()

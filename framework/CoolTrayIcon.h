@@ -17,7 +17,6 @@ public:
     TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& icon);
     ~TCoolTrayIcon() override;
 
-    void SetIcon(const QIcon& icon);
     bool IconVisible() const { return visible_; }
     void SetIconVisible(bool visible);
 
@@ -31,9 +30,6 @@ public:
     void ShowMainForm();
     void HideMainForm();
 
-    // Whether the desktop has a notification area right now.
-    static bool TrayAvailable();
-    QSystemTrayIcon* NativeIcon() const { return icon_; }
 
     // What a right press over the icon does (also reachable from tests).
     void OpenPopupAtCursor();

@@ -4,6 +4,7 @@
 // in byte order, with nothing fixed (the sysfs given does not exist).
 #include "shell/mount_table.h"
 #include "shell/volumes.h"
+#include "tests/support/mountinfo_text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,23 +14,7 @@
 
 namespace {
 
-std::string escape(const std::string& field)
-{
-    std::string out;
-    for (char c : field) {
-        if (c == ' ')
-            out += "\\040";
-        else if (c == '\t')
-            out += "\\011";
-        else if (c == '\n')
-            out += "\\012";
-        else if (c == '\\')
-            out += "\\134";
-        else
-            out += c;
-    }
-    return out;
-}
+using testing_support::escape_mountinfo_field;
 
 void check(bool ok)
 {
@@ -46,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string written;
     for (const auto& e : entries)
-        written += "1 0 " + std::to_string(e.major) + ":" + std::to_string(e.minor) + " " + escape(e.root) + " "
-                   + escape(e.mount_point) + " " + escape(e.options) + " - " + escape(e.fs_type) + " "
-                   + escape(e.source) + " rw\n";
+        written += "1 0 " + std::to_string(e.major) + ":" + std::to_string(e.minor) + " " + escape_mountinfo_field(e.root) + " "
+                   + escape_mountinfo_field(e.mount_point) + " " + escape_mountinfo_field(e.options) + " - " + escape_mountinfo_field(e.fs_type) + " "
+                   + escape_mountinfo_field(e.source) + " rw\n";
     const auto again = shell::parse_mountinfo(written);
     check(again.size() == entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {

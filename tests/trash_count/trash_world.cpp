@@ -1,5 +1,7 @@
 #include "tests/trash_count/trash_world.h"
 
+#include "tests/support/mountinfo_text.h"
+
 #include "shell/bin_counter.h"
 #include "shell/mount_table.h"
 #include "shell/trash_dirs.h"
@@ -36,23 +38,7 @@ TrashWorld::TrashWorld()
 
 std::string TrashWorld::home_trash() const { return shell::home_trash_dir(env_); }
 
-std::string escape_mount_path(const std::string& path)
-{
-    std::string out;
-    for (char c : path) {
-        if (c == ' ')
-            out += "\\040";
-        else if (c == '\t')
-            out += "\\011";
-        else if (c == '\n')
-            out += "\\012";
-        else if (c == '\\')
-            out += "\\134";
-        else
-            out += c;
-    }
-    return out;
-}
+std::string escape_mount_path(const std::string& path) { return testing_support::escape_mountinfo_field(path); }
 
 std::string TrashWorld::add_volume(const std::string& name, unsigned major, unsigned minor,
                                    const std::string& fs_type, const std::string& root, const std::string& source)
