@@ -1,5 +1,7 @@
 // The program body: one copy per user, then the gadget window and the
 // event loop until it closes.
+#include "Version.h"
+#include "app/CommandLine.h"
 #include "framework/Application.h"
 #include "gadget/Unit1.h"
 #include "shell/instance_lock.h"
@@ -7,6 +9,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -31,6 +34,11 @@ std::string RuntimeDir()
 
 int main(int argc, char** argv)
 {
+    // Before the lock and the toolkit: --help works beside a running copy and
+    // without a display.
+    if (const auto status = AnswerCommandLine(argc, argv, stdout, stderr))
+        return *status;
+
     const shell::InstanceLock lock("mxTrashlet", RuntimeDir());
     if (lock.another_copy_runs())
         return 0;
@@ -44,7 +52,7 @@ int main(int argc, char** argv)
     // gadget window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/trashlet.png")));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setApplicationVersion(QStringLiteral(TRASHLET_VERSION));
     // Desktop environments match the window to trashlet.desktop by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("trashlet"));
 

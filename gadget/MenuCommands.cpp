@@ -16,6 +16,8 @@
 #include "framework/dialogs/PictureLoader.h"
 #include "gadget/NumberInput.h"
 
+#include "Version.h"
+
 #include <QString>
 
 void TForm1::AutoUpdate1Click(QObject*)
@@ -103,7 +105,7 @@ void TForm1::About1Click(QObject*)
 {
     Beep();
     const QString text = Application->Title() + QStringLiteral(" ver 1.0") + QStringLiteral("\r\n\r\n") +
-                         QStringLiteral("Copyright (C) 2026 the Trashlet developers");
+                         QStringLiteral(TRASHLET_NOTICE);
     ShowAbout(text);
 }
 

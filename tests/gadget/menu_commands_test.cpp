@@ -512,6 +512,7 @@ TEST_F(MenuCommandsTest, AboutBeepsThenShowsTitleLineEmptyLineAndTheApplicationI
     EXPECT_EQ(lines[0], QStringLiteral("Trashlet ver 1.0"));
     EXPECT_EQ(lines[1], QString());
     EXPECT_TRUE(lines[2].contains(QStringLiteral("the Trashlet developers"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("MIT licence"))) << lines[2].toStdString();
     EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32),
               appIcon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32));
     for (QWidget* window : QApplication::topLevelWidgets())

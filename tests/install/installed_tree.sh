@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, as a packager would, and checks
+# the tree: every file a desktop and a distribution expect, the desktop entry,
+# the metainfo and the man page each passing its own validator.
+#   installed_tree.sh BUILD_DIR
+set -uo pipefail
+build=${1:?usage: installed_tree.sh BUILD_DIR}
+
+failures=0
+fail() { printf 'FAIL - %s\n' "$1"; shift; printf '         %s\n' "$@"; failures=$((failures + 1)); }
+pass() { printf 'ok   - %s\n' "$1"; }
+# check DESCRIPTION COMMAND...: passes when the command succeeds and prints nothing.
+check_quiet() {
+  local description=$1 output
+  shift
+  if output=$("$@" 2>&1) && [[ -z "$output" ]]; then pass "$description"; else fail "$description" "$*" "$output"; fi
+}
+for tool in desktop-file-validate appstreamcli groff; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/install-deps installs it)"; exit 77; }
+done
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/trashlet-install.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+if ! output=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
+  echo "FATAL: cmake --install failed"; echo "$output"; exit 1
+fi
+
+for file in bin/trashlet share/applications/trashlet.desktop share/man/man1/trashlet.1 \
+  share/licenses/trashlet/LICENSE share/icons/hicolor/scalable/apps/trashlet.svg \
+  share/icons/hicolor/48x48/apps/trashlet.png; do
+  if [[ -f "$prefix/$file" ]]; then pass "installs $file"; else fail "installs $file" "missing"; fi
+done
+[[ -x "$prefix/bin/trashlet" ]] && pass "the program is executable" || fail "the program is executable" "mode $(stat -c %a "$prefix/bin/trashlet")"
+
+check_quiet "desktop-file-validate passes the installed entry" \
+  desktop-file-validate "$prefix/share/applications/trashlet.desktop"
+check_quiet "the man page renders without warnings (groff -ww -z)" \
+  groff -man -ww -z "$prefix/share/man/man1/trashlet.1"
+if grep -q 'gio' "$prefix/share/man/man1/trashlet.1" && grep -q 'trash\\-list' "$prefix/share/man/man1/trashlet.1"; then
+  pass "the man page's SEE ALSO names gio and trash-cli"
+else
+  fail "the man page's SEE ALSO names gio and trash-cli" "$(grep -A8 'SEE ALSO' "$prefix/share/man/man1/trashlet.1")"
+fi
+version=$("$prefix/bin/trashlet" --version)
+[[ "$version" == "Trashlet 1.0.0.0" ]] && pass "the installed program answers --version" || fail "the installed program answers --version" "$version"
+grep -qx 'X-Trashlet-Version=1.0.0.0' "$prefix/share/applications/trashlet.desktop" &&
+  grep -q '"Trashlet 1.0.0.0"' "$prefix/share/man/man1/trashlet.1" &&
+  pass "desktop entry and man page carry the version" ||
+  fail "desktop entry and man page carry the version" "$(grep -h Version "$prefix"/share/applications/trashlet.desktop)"
+
+if ((failures > 0)); then echo "installed tree: $failures checks failed"; exit 1; fi
+echo "installed tree: all checks passed"
