@@ -11,6 +11,12 @@
 namespace shell::detail {
 namespace {
 
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Folders kept open on the way down a tree; the ones above them are closed
+// and opened again through ".." on the way back, so a tree of any depth
+// needs no more descriptors than this.
+constexpr std::size_t kOpenLevels = 16;
+
 // Gives a folder of the user's own u+rwx; false when it is not ours or the
 // change fails (then the caller's error stands).
 bool open_up(int fd)
@@ -35,9 +41,19 @@ bool open_up_at(int dir_fd, const char* name)
 
 bool permission_error(int error) { return error == EACCES || error == EPERM; }
 
-void fail(std::vector<DeleteFailure>& failures, std::string path, int error)
+// Opens `name` in `dir_fd` with `flags`; when permissions stand in the way,
+// once more after `open_up_folders` gave the user's own folders u+rwx.
+template <typename OpenUp>
+int open_opening_up(int dir_fd, const char* name, int flags, OpenUp open_up_folders)
 {
-    failures.push_back({std::move(path), error_text(error)});
+    int fd = ::openat(dir_fd, name, flags);
+    if (fd < 0 && permission_error(errno)) {
+        const int error = errno;
+        if (!open_up_folders())
+            return errno = error, -1;
+        fd = ::openat(dir_fd, name, flags);
+    }
+    return fd;
 }
 
 // Unlinks `name` in `dir_fd`, opening the folder up once when it is ours and
@@ -64,92 +80,265 @@ struct Child {
     unsigned char type;
 };
 
-// Reads the rest of the folder `dir` (open on `fd`) but "." and "..", in inode
+// Reads the folder open on `fd` from its start, but "." and "..", in inode
 // order: deleting in that order keeps the file system's metadata writes close
-// together, which matters for large folders.
-void read_children(DIR* dir, int fd, std::vector<Child>& children)
+// together, which matters for large folders. Returns 0 or the error.
+int read_children(int fd, std::vector<Child>& children)
 {
     children.clear();
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* child = entry->d_name;
-        if (child[0] == '.' && (child[1] == '\0' || (child[1] == '.' && child[2] == '\0')))
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        return errno;
+    alignas(dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
             continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(fd, child, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* child = entry->d_name;
+            if (child[0] == '.' && (child[1] == '\0' || (child[1] == '.' && child[2] == '\0')))
+                continue;
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd, child, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+            }
+            children.push_back({child, static_cast<ino_t>(entry->d_ino), type});
         }
-        children.push_back({child, entry->d_ino, type});
     }
     std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.ino < b.ino; });
+    return 0;
 }
 
-bool remove_folder(int parent_fd, const char* name, const std::string& shown_path, bool& parent_opened_up,
-                   std::vector<DeleteFailure>& failures)
-{
-    int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && permission_error(errno) && open_up_at(parent_fd, name))
-        fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT)
+// Deletes one folder tree, level by level without recursion.
+class TreeRemoval final {
+public:
+    explicit TreeRemoval(std::vector<DeleteFailure>& failures) : failures_(failures) {}
+    ~TreeRemoval()
+    {
+        for (const auto& level : levels_)
+            if (level.fd >= 0)
+                ::close(level.fd);
+    }
+    TreeRemoval(const TreeRemoval&) = delete;
+    TreeRemoval& operator=(const TreeRemoval&) = delete;
+
+    // Removes the folder `name` of `parent_fd` with all it holds; true when
+    // it is gone.
+    bool remove(int parent_fd, const char* name, const std::string& shown_path, bool& parent_opened_up)
+    {
+        shown_path_ = shown_path;
+        top_gone_ = false;
+        if (!enter(parent_fd, name, parent_opened_up, nullptr))
+            return top_gone_;
+        while (!levels_.empty()) {
+            Level& level = levels_.back();
+            if (level.next < level.children.size())
+                remove_child(level.children[level.next++]);  // may add a level below
+            else
+                finish_level(parent_fd, parent_opened_up);
+        }
+        return top_gone_;
+    }
+
+private:
+    // A folder being emptied, one per level from the top of the tree down.
+    struct Level {
+        std::string name;              // its name in the level above
+        int fd = -1;                   // closed while far above the current level
+        dev_t dev = 0;
+        ino_t ino = 0;                 // to know it again when reached through ".."
+        std::vector<Child> children;   // in inode order
+        std::size_t next = 0;          // the next child to remove
+        bool opened_up = false;        // its permissions were opened up once
+        bool all_gone = true;
+        bool read_again = false;
+    };
+
+    // The shown path of the folder at `depth` (0: the top), or of its entry `child`.
+    std::string path_of(std::size_t depth, const std::string* child = nullptr) const
+    {
+        std::string path = shown_path_;
+        for (std::size_t i = 1; i <= depth && i < levels_.size(); ++i)
+            path.append("/").append(levels_[i].name);
+        if (child)
+            path.append("/").append(*child);
+        return path;
+    }
+
+    void fail(std::string path, int error) { failures_.push_back({std::move(path), error_text(error)}); }
+
+    // Marks the current level as not emptied (or, above the top, the result).
+    void keep_current()
+    {
+        if (levels_.empty())
+            top_gone_ = false;
+        else
+            levels_.back().all_gone = false;
+    }
+
+    // Opens the folder `name` of `dir_fd` and makes it the current level;
+    // false when it is not a folder to go into (then it is dealt with here).
+    bool enter(int dir_fd, const char* name, bool& dir_opened_up, const std::string* shown_name)
+    {
+        const auto shown = [&] { return shown_name ? path_of(levels_.size() - 1, shown_name) : shown_path_; };
+        // The folder itself or the one holding it may lack permissions.
+        const int fd = open_opening_up(dir_fd, name, kFolderFlags, [&] {
+            if (open_up_at(dir_fd, name))
+                return true;
+            if (!open_up(dir_fd))
+                return false;
+            open_up_at(dir_fd, name);
             return true;
-        if (error == ENOTDIR || error == ELOOP) {  // replaced by a file or a link meanwhile
-            if (const int e = unlink_in(parent_fd, name, 0, parent_opened_up)) {
-                fail(failures, shown_path, e);
+        });
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ENOENT) {
+                if (levels_.empty())
+                    top_gone_ = true;
                 return false;
             }
+            if (error == ENOTDIR || error == ELOOP) {  // replaced by a file or a link meanwhile
+                if (const int e = unlink_in(dir_fd, name, 0, dir_opened_up)) {
+                    fail(shown(), e);
+                    keep_current();
+                } else if (levels_.empty()) {
+                    top_gone_ = true;
+                }
+                return false;
+            }
+            fail(shown(), error);
+            keep_current();
+            return false;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            fail(shown(), errno);
+            ::close(fd);
+            keep_current();
+            return false;
+        }
+        Level level;
+        level.name = name;
+        level.fd = fd;
+        level.dev = st.st_dev;
+        level.ino = st.st_ino;
+        levels_.push_back(std::move(level));
+        if (levels_.size() > kOpenLevels) {
+            Level& far_above = levels_[levels_.size() - 1 - kOpenLevels];
+            ::close(far_above.fd);
+            far_above.fd = -1;
+        }
+        read_current();
+        return true;
+    }
+
+    void read_current()
+    {
+        Level& level = levels_.back();
+        level.next = 0;
+        if (const int error = read_children(level.fd, level.children)) {
+            fail(path_of(levels_.size() - 1), error);
+            level.children.clear();
+            level.all_gone = false;
+        }
+    }
+
+    void remove_child(const Child& child)
+    {
+        Level& level = levels_.back();
+        const char* name = child.name.c_str();
+        if (child.type == DT_DIR) {
+            enter(level.fd, name, level.opened_up, &child.name);
+            return;
+        }
+        const int e = unlink_in(level.fd, name, 0, level.opened_up);
+        if (e == EISDIR) {  // became a folder meanwhile
+            enter(level.fd, name, level.opened_up, &child.name);
+        } else if (e != 0) {
+            fail(path_of(levels_.size() - 1, &child.name), e);
+            level.all_gone = false;
+        }
+    }
+
+    // The current level's entries are done: remove the folder itself, read
+    // it again once when entries appeared meanwhile, and go back up.
+    void finish_level(int top_parent_fd, bool& top_parent_opened_up)
+    {
+        Level& level = levels_.back();
+        if (!level.all_gone) {
+            leave(false);  // the failures are reported; the folder cannot go
+            return;
+        }
+        int parent_fd = top_parent_fd;
+        bool* parent_opened_up = &top_parent_opened_up;
+        if (levels_.size() > 1) {
+            Level& above = levels_[levels_.size() - 2];
+            if (above.fd < 0 && !reopen_above())
+                return;
+            parent_fd = above.fd;
+            parent_opened_up = &above.opened_up;
+        }
+        const int e = unlink_in(parent_fd, level.name.c_str(), AT_REMOVEDIR, *parent_opened_up);
+        if (e == 0) {
+            leave(true);
+            return;
+        }
+        if (e == ENOTEMPTY && !level.read_again) {
+            level.read_again = true;
+            read_current();
+            return;
+        }
+        fail(path_of(levels_.size() - 1), e);
+        leave(false);
+    }
+
+    void leave(bool gone)
+    {
+        if (levels_.back().fd >= 0)
+            ::close(levels_.back().fd);
+        levels_.pop_back();
+        if (levels_.empty())
+            top_gone_ = gone;
+        else if (!gone)
+            levels_.back().all_gone = false;
+    }
+
+    // Opens the level above the current one again through "..", checking it
+    // is the same folder; when the tree was moved meanwhile the removal stops.
+    bool reopen_above()
+    {
+        Level& level = levels_.back();
+        Level& above = levels_[levels_.size() - 2];
+        // Searchable: a folder with folders in it that were gone into.
+        const int fd = ::openat(level.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int error = errno;
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != above.dev || st.st_ino != above.ino)) {
+            error = ESTALE;
+            ::close(fd);
+        } else if (fd >= 0) {
+            above.fd = fd;
             return true;
         }
-        fail(failures, shown_path, error);
-        return false;
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        fail(failures, shown_path, errno);
-        ::close(fd);
+        failures_.push_back({path_of(levels_.size() - 1),
+                             error == ESTALE ? "The folder was moved while it was being deleted" : error_text(error)});
+        while (!levels_.empty())
+            leave(false);
         return false;
     }
 
-    bool opened_up = false;
-    bool all_gone = true;
-    std::vector<Child> children;
-    // A second pass catches entries that appeared while the folder was read.
-    for (int pass = 0; pass < 2; ++pass) {
-        all_gone = true;
-        if (pass > 0)
-            ::rewinddir(dir);
-        read_children(dir, fd, children);
-        for (const auto& c : children) {
-            const char* child = c.name.c_str();
-            if (c.type == DT_DIR) {
-                all_gone &= remove_folder(fd, child, shown_path + "/" + c.name, opened_up, failures);
-            } else if (const int e = unlink_in(fd, child, 0, opened_up)) {
-                if (e == EISDIR)  // became a folder meanwhile
-                    all_gone &= remove_folder(fd, child, shown_path + "/" + c.name, opened_up, failures);
-                else {
-                    fail(failures, shown_path + "/" + c.name, e);
-                    all_gone = false;
-                }
-            }
-        }
-        if (!all_gone)
-            break;  // the failures are reported; the folder cannot go
-        const int e = unlink_in(parent_fd, name, AT_REMOVEDIR, parent_opened_up);
-        if (e == 0) {
-            ::closedir(dir);
-            return true;
-        }
-        if (e != ENOTEMPTY || pass == 1) {
-            fail(failures, shown_path, e);
-            all_gone = false;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return all_gone;
-}
+    std::vector<DeleteFailure>& failures_;
+    std::vector<Level> levels_;
+    std::string shown_path_;
+    bool top_gone_ = false;
+};
 
 }  // namespace
 
@@ -160,13 +349,13 @@ bool remove_entry(int dir_fd, const char* name, unsigned char type, const std::s
 {
     bool opened_up = false;
     if (type == DT_DIR)
-        return remove_folder(dir_fd, name, shown_path, opened_up, failures);
+        return TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up);
     const int e = unlink_in(dir_fd, name, 0, opened_up);
     if (e == 0)
         return true;
     if (e == EISDIR)  // the type was unknown or stale
-        return remove_folder(dir_fd, name, shown_path, opened_up, failures);
-    fail(failures, shown_path, e);
+        return TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up);
+    failures.push_back({shown_path, error_text(e)});
     return false;
 }
 

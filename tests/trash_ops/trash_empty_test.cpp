@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,9 +45,24 @@ void make_trash(const std::string& trash)
     make_dir(trash + "/info");
 }
 
+// Runs `body` in a child process and returns its exit status (-1 when it
+// did not exit), for work that changes what the whole process may do.
+template <typename Body>
+int status_of_child(Body body)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 class TrashEmpty : public TrashFixture {
 protected:
-    // A folder item whose subfolders the user cannot write or search.
+    // A folder item whose subfolders the user cannot write or search, down
+    // to a chain of such folders deeper than deletion keeps open.
     void make_read_only_tree(const std::string& root)
     {
         make_dir(root);
@@ -53,6 +70,13 @@ protected:
         write_file(root + "/ro/a", "a");
         make_dir(root + "/ro/deeper");
         write_file(root + "/ro/deeper/b", "b");
+        std::string level = root + "/ro/deeper";
+        std::vector<std::string> chain;
+        for (int depth = 0; depth < 24; ++depth)
+            make_dir(chain.emplace_back(level += "/c"));
+        write_file(level + "/z", "z");
+        for (auto folder = chain.rbegin(); folder != chain.rend(); ++folder)
+            ASSERT_EQ(::chmod(folder->c_str(), 0400), 0);
         ASSERT_EQ(::chmod((root + "/ro/deeper").c_str(), 0400), 0);  // not even searchable
         ASSERT_EQ(::chmod((root + "/ro").c_str(), 0500), 0);
     }
@@ -165,17 +189,12 @@ TEST_F(TrashEmpty, OpensUpTheUsersOwnReadOnlyFoldersWhenNotRoot)
     for (const auto& dir : {tmp_.path(), home_, data_})
         ::chmod(dir.c_str(), 0755);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const int status = status_of_child([&] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-            ::_exit(2);
-        const auto failures = shell::empty_trash(shell::list_trash_contents({home}));
-        ::_exit(failures.empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+            return 2;
+        return shell::empty_trash(shell::list_trash_contents({home})).empty() ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(names_in(home + "/files"), Names {});
     EXPECT_EQ(names_in(home + "/info"), Names {});
 }
@@ -214,6 +233,40 @@ TEST_F(TrashEmpty, ItemsTrashedAfterTheListingStay)
     EXPECT_TRUE(shell::empty_trash(listing).empty());
     EXPECT_EQ(names_in(home + "/files"), Names {"new"});
     EXPECT_EQ(names_in(home + "/info"), Names {"new.trashinfo"});
+}
+
+TEST_F(TrashEmpty, EmptiesATenThousandLevelTreeWithFewOpenFiles)
+{
+    // Far deeper than the descriptors a process may hold: a deletion that
+    // keeps one open per level runs out of them.
+    constexpr int kLevels = 10'000;
+    const std::string home = home_trash();
+    make_trash(home);
+    make_dir(home + "/files/deep");
+    make_info(home, "deep");
+    int fd = ::open((home + "/files/deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < kLevels && fd >= 0; ++level) {
+        ASSERT_EQ(::mkdirat(fd, "d", 0700), 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::mkdirat(fd, "last", 0700), 0);
+    ::close(fd);
+
+    const int status = status_of_child([&] {
+        const rlimit few {256, 256};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+            return 2;
+        const auto failures = shell::empty_trash(shell::list_trash_contents({home}));
+        return failures.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(names_in(home + "/files"), Names {});
+    EXPECT_EQ(names_in(home + "/info"), Names {});
+    if (exists_no_follow(home + "/files/deep"))
+        run_tool({"rm", "-rf", home + "/files/deep"});
 }
 
 TEST_F(TrashEmpty, MissingTrashListsNothingAndEmptiesWithoutFailures)
