@@ -38,18 +38,27 @@ std::string ini_path_beside(std::string_view exe_path)
     return std::string(exe_path.substr(0, keep)) + ".ini";
 }
 
-std::string settings_file_path(std::string_view exe_path, bool file_exists_beside, bool exe_dir_writable,
-                               std::string_view xdg_config_home, std::string_view home)
+bool in_system_prefix(std::string_view path)
 {
-    std::string beside = ini_path_beside(exe_path);
-    if (file_exists_beside || exe_dir_writable)
+    for (const std::string_view prefix : {"/usr", "/opt", "/app", "/snap"}) {
+        if (path.starts_with(prefix) && (path.size() == prefix.size() || path[prefix.size()] == '/'))
+            return true;
+    }
+    return false;  // /usr/local lies inside /usr
+}
+
+std::string settings_file_path(const SettingsPlace& place)
+{
+    std::string beside = ini_path_beside(place.exe_path);
+    if (place.file_exists_beside || (place.exe_dir_writable && !in_system_prefix(place.exe_path)))
         return beside;
-    const std::string_view name = file_name_of(beside);
+    // One folder of the program's own, as the XDG base directory rules ask.
+    const std::string name = "trashlet/trashlet.ini";
     // Relative values of $XDG_CONFIG_HOME are invalid and are ignored.
-    if (xdg_config_home.starts_with('/'))
-        return join(xdg_config_home, name);
-    if (home.starts_with('/'))
-        return join(join(home, ".config"), name);
+    if (place.xdg_config_home.starts_with('/'))
+        return join(place.xdg_config_home, name);
+    if (place.home.starts_with('/'))
+        return join(join(place.home, ".config"), name);
     return beside;
 }
 
@@ -61,7 +70,11 @@ std::string settings_file_path_for(std::string_view exe_path)
     struct stat st {};
     const bool exists = ::stat(beside.c_str(), &st) == 0;
     const bool writable = ::access(folder.c_str(), W_OK) == 0;
-    return settings_file_path(exe_path, exists, writable, env_or_empty("XDG_CONFIG_HOME"), env_or_empty("HOME"));
+    return settings_file_path({.exe_path = exe_path,
+                               .file_exists_beside = exists,
+                               .exe_dir_writable = writable,
+                               .xdg_config_home = env_or_empty("XDG_CONFIG_HOME"),
+                               .home = env_or_empty("HOME")});
 }
 
 }  // namespace ini

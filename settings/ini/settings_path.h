@@ -10,13 +10,27 @@ namespace ini {
 // the last "." of the file name goes; a name without one gets ".ini" appended.
 std::string ini_path_beside(std::string_view exe_path);
 
-// The settings file: beside the executable when that file already exists
-// there or the executable's folder is writable (a build run in place);
-// otherwise the same file name in $XDG_CONFIG_HOME, or in `home`/.config when
-// that is unset, empty or not absolute. With neither usable it stays beside
-// the executable (where a write then reports the refusal).
-std::string settings_file_path(std::string_view exe_path, bool file_exists_beside, bool exe_dir_writable,
-                               std::string_view xdg_config_home, std::string_view home);
+// True when `path` is one of the system's install prefixes (/usr, /usr/local,
+// /opt, /app, /snap) or lies inside one. Compared by whole path components.
+bool in_system_prefix(std::string_view path);
+
+// What the choice of the settings file depends on, gathered by the caller.
+struct SettingsPlace {
+    std::string_view exe_path;
+    bool file_exists_beside = false;  // the file ini_path_beside(exe_path) exists
+    bool exe_dir_writable = false;    // a new file could be made beside the executable
+    std::string_view xdg_config_home;
+    std::string_view home;
+};
+
+// The settings file: beside the executable when it already exists there, or
+// when the executable's folder is writable and not inside a system prefix (a
+// build run in place, a copy unpacked into a folder of the user's); otherwise,
+// for an installed program, trashlet.ini in the folder "trashlet" of
+// $XDG_CONFIG_HOME, or of `home`/.config when that is unset, empty or not
+// absolute. With neither usable it stays beside the executable (where a write
+// then reports the refusal).
+std::string settings_file_path(const SettingsPlace& place);
 
 // settings_file_path with the real file system and environment
 // ($XDG_CONFIG_HOME, $HOME).

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A copy whose folder takes no new file (an installed program) keeps its settings
+# in $XDG_CONFIG_HOME/trashlet/trashlet.ini, whose folder the first save creates
+# for the user alone; start-up itself writes nothing.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+
+e2e_require chattr lsattr
+e2e_setup
+cp "$TRASHLET_BIN" "$E2E_GADGET_EXE"
+# chattr +i stops even root (the tests run as root) from making files there.
+chattr +i "$E2E_APP_DIR" 2>/dev/null || e2e_skip "no immutable attribute on $E2E_APP_DIR (needs root and ext4)"
+e2e_start_gadget
+started=$?
+config=$XDG_CONFIG_HOME/trashlet
+before=$(ls -A "$XDG_CONFIG_HOME")
+if ((started == 0)); then
+  read -r x y _ <<<"$(e2e_geometry)"
+  e2e_click $((x + 40)) $((y + 40))
+  e2e_wait_until 5 test -f "$config/trashlet.ini"
+fi
+chattr -i "$E2E_APP_DIR"
+((started == 0)) || e2e_die "the gadget did not show its window"
+
+e2e_check_empty "start-up writes nothing under XDG_CONFIG_HOME" "$before"
+e2e_check "a click saves to \$XDG_CONFIG_HOME/trashlet/trashlet.ini" test -f "$config/trashlet.ini"
+e2e_check_eq "the folder is the user's alone (0700)" 700 "$(stat -c %a "$config" 2>/dev/null)"
+e2e_check_contains "the file holds the settings" "Anime=1" "$(cat "$config/trashlet.ini" 2>/dev/null)"
+e2e_check_eq "nothing was written beside the program" "trashlet" "$(ls -A "$E2E_APP_DIR")"
+
+e2e_finish
