@@ -43,12 +43,24 @@ private:
 };
 
 // Reads all of `path`; returns the errno of the failure, 0 on success.
+// Only a regular file (or a link to one) is read: anything else (a FIFO
+// would block, a device like /dev/zero never ends, a folder) gives EINVAL.
+// A file larger than kMaxProfileBytes gives EFBIG.
 int read_all(const std::string& path, std::string& text)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
         return errno;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    if (st.st_size > static_cast<off_t>(kMaxProfileBytes))
+        return EFBIG;
     text.clear();
+    text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -59,6 +71,9 @@ int read_all(const std::string& path, std::string& text)
         }
         if (n == 0)
             return 0;
+        // The file may grow while it is read.
+        if (text.size() + static_cast<std::size_t>(n) > kMaxProfileBytes)
+            return EFBIG;
         text.append(buffer, static_cast<std::size_t>(n));
     }
 }

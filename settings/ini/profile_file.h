@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,13 +8,20 @@
 // The settings file on disk: read whole, replaced whole.
 namespace ini {
 
-// The contents of the file, or nothing when it does not exist or cannot be
-// read (the reader then falls back to its defaults).
+// The largest settings file that is read: a real one holds a few hundred
+// bytes; anything larger is treated as unreadable and left as it is.
+inline constexpr std::size_t kMaxProfileBytes = 16 * 1024 * 1024;
+
+// The contents of the file, or nothing when it does not exist, is no regular
+// file (a FIFO, a device, a folder; a link is followed), is larger than
+// kMaxProfileBytes or cannot be read (the reader then falls back to its
+// defaults).
 std::optional<std::string> read_profile_file(const std::string& path);
 
 // The contents of the file as the base of an update: empty when the file does
 // not exist yet. Throws std::system_error when it exists but cannot be read,
-// so that an update never replaces a file it could not see.
+// is no regular file or is too large, so that an update never replaces a file
+// it could not see.
 std::string read_profile_file_for_update(const std::string& path);
 
 // Replaces the file with `text` so that it is never seen half-written: a

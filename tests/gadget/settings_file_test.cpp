@@ -7,8 +7,10 @@
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "framework/Timer.h"
+#include "tests/support/fifo_feeder.h"
 
 #include <QAction>
+#include <QTest>
 #include <cstdlib>
 #include <vector>
 
@@ -103,6 +105,37 @@ TEST_F(GadgetTest, RefusedWriteReportsUnableToWrite)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.front(), QStringLiteral("Unable to write to ") + IniPath() + QStringLiteral("."));
     EXPECT_EQ(ReadSettings(), "[Config]\nLeft=5\n");
+}
+
+// A FIFO (which would wait for a writer) or a link to /dev/zero (which never
+// ends) in place of the settings file: the gadget starts with every default
+// and a window, and a save refuses to touch it.
+TEST_F(GadgetTest, SettingsPathThatIsNoFileStartsWithDefaultsAndRefusesTheSave)
+{
+    const std::string path = IniPath().toStdString();
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        QFile::remove(IniPath());
+        errors.clear();
+        if (fifo)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+        const testing_support::FifoFeeder feeder(path);
+        auto form = StartGadget();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        EXPECT_FALSE(feeder.fed()) << "start-up waited for a writer";
+        EXPECT_EQ(form->geometry(), QRect(0, 0, 64, 64));
+        EXPECT_TRUE(form->Anime1->Checked());
+        EXPECT_EQ(form->Timer2->Interval(), 5000u);
+        form->Lock1->Action()->trigger();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors.front(), QStringLiteral("Unable to write to ") + IniPath() + QStringLiteral("."));
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,10 +20,13 @@
 #include <gtest/gtest.h>
 
 #include "framework/SysUtils.h"
+#include "settings/ini/profile_file.h"
+#include "tests/support/fifo_feeder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
+using testing_support::FifoFeeder;
 using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
@@ -137,6 +141,95 @@ TEST(IniFile, ValueThatWouldBreakTheFileIsRefused)
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
     }
     EXPECT_EQ(read_file(path), "[Config]\nTile=a\n");
+}
+
+// ---- Paths that name no settings file ------------------------------------
+
+struct NoSettingsFileCase {
+    const char* name;
+    // Makes `path` the thing under test.
+    std::function<void(const std::string& path)> make;
+    // What must still be there after the refused write.
+    std::function<void(const std::string& path)> check_untouched;
+};
+
+void PrintTo(const NoSettingsFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A sparse file of `size` bytes that begins with a Left value.
+void make_sized_file(const std::string& path, off_t size)
+{
+    write_file(path, "[Config]\nLeft=5\n");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+std::pair<off_t, std::string> size_and_start(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    std::string start(16, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::read(fd, start.data(), start.size()), 16);
+    ::close(fd);
+    return {st.st_size, start};
+}
+
+constexpr off_t kTooLarge = static_cast<off_t>(ini::kMaxProfileBytes) + 1;
+
+const NoSettingsFileCase kNoSettingsFile[] = {
+    {"Fifo",
+     [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+     [](const std::string& path) {
+         struct stat st {};
+         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+         EXPECT_TRUE(S_ISFIFO(st.st_mode));
+     }},
+    {"LinkToDevZero",
+     [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+     [](const std::string& path) { EXPECT_EQ(fs::read_symlink(path), "/dev/zero"); }},
+    {"LargerThanTheCap",
+     [](const std::string& path) { make_sized_file(path, kTooLarge); },
+     [](const std::string& path) {
+         EXPECT_EQ(size_and_start(path), std::make_pair(kTooLarge, std::string("[Config]\nLeft=5\n")));
+     }},
+};
+
+class NoSettingsFile : public testing::TestWithParam<NoSettingsFileCase> {};
+
+TEST_P(NoSettingsFile, ReadsAsDefaultsAndRefusesTheWrite)
+{
+    const TempDir dir;
+    const std::string path = dir / "Trashlet.ini";
+    GetParam().make(path);
+    const FifoFeeder feeder(path);
+
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("Config", "Left", 0), 0);
+    EXPECT_TRUE(ini.ReadBool("Config", "Anime", true));
+    std::string message = "no error";
+    try {
+        ini.WriteInteger("Config", "Left", 2);
+    } catch (const EIniFileException& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "Unable to write to " + path);
+    EXPECT_FALSE(feeder.fed()) << "the reader waited for a writer";
+    GetParam().check_untouched(path);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Trashlet.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(IniFile, NoSettingsFile, testing::ValuesIn(kNoSettingsFile),
+                         [](const testing::TestParamInfo<NoSettingsFileCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(IniFile, AFileAtTheSizeCapIsStillRead)
+{
+    const TempDir dir;
+    make_sized_file(dir / "t.ini", static_cast<off_t>(ini::kMaxProfileBytes));
+    EXPECT_EQ(TIniFile(dir / "t.ini").ReadInteger("Config", "Left", 0), 5);
 }
 
 // ---- Writes the system refuses -------------------------------------------
