@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "framework/SysUtils.h"
-#include "settings/ini/profile.h"
-#include "settings/ini/profile_file.h"
-#include "settings/ini/value_codec.h"
+#include "ini/profile.h"
+#include "ini/profile_file.h"
+#include "ini/value_codec.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "framework/dialogs/ColorDialog.h"
 #include "framework/dialogs/PictureDialog.h"
 #include "shell/bin_counter.h"
-#include "shell/desktop_window.h"
+#include "shell/linux/desktop_window.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #include "settings/SettingsLocation.h"
 
-#include "settings/ini/settings_path.h"
+#include "ini/settings_path.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "shell/bin_counter.h"
 
 #include "shell/linux/mount_table_watch.h"
-#include "shell/trash_dirs.h"
-#include "shell/volumes.h"
+#include "shell/linux/trash_dirs.h"
+#include "shell/linux/volumes.h"
 
 #include <cstring>
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "shell/desktop_window.h"
+#include "shell/linux/desktop_window.h"
 
 #include <xcb/xcb.h>
 

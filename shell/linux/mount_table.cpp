@@ -1,4 +1,4 @@
-#include "shell/mount_table.h"
+#include "shell/linux/mount_table.h"
 #include "shell/linux/read_from_start.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/mount_table.h"
+#include "shell/linux/mount_table.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "shell/open_trash.h"
 
-#include "shell/trash_dirs.h"
+#include "shell/linux/trash_dirs.h"
 
 #include <cerrno>
 #include <csignal>

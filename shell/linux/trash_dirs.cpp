@@ -1,4 +1,4 @@
-#include "shell/trash_dirs.h"
+#include "shell/linux/trash_dirs.h"
 
 #include <cerrno>
 #include <set>

@@ -1,9 +1,9 @@
 #include "shell/trash_empty.h"
 
 #include "shell/linux/remove_tree.h"
-#include "shell/mount_table.h"
-#include "shell/trash_dirs.h"
-#include "shell/volumes.h"
+#include "shell/linux/mount_table.h"
+#include "shell/linux/trash_dirs.h"
+#include "shell/linux/volumes.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "shell/trash_put.h"
 
 #include "shell/linux/remove_tree.h"
-#include "shell/mount_table.h"
-#include "shell/trash_dirs.h"
+#include "shell/linux/mount_table.h"
+#include "shell/linux/trash_dirs.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "shell/volumes.h"
+#include "shell/linux/volumes.h"
 
 #include <algorithm>
 #include <array>

@@ -13,8 +13,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "settings/ini/profile.h"
-#include "settings/ini/value_codec.h"
+#include "ini/profile.h"
+#include "ini/value_codec.h"
 
 namespace {
 

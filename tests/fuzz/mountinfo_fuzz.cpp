@@ -2,8 +2,8 @@
 // crashing, every parsed entry must come back unchanged when written out
 // again in mountinfo form, and the volume list must hold each device once,
 // in byte order, with nothing fixed (the sysfs given does not exist).
-#include "shell/mount_table.h"
-#include "shell/volumes.h"
+#include "shell/linux/mount_table.h"
+#include "shell/linux/volumes.h"
 #include "tests/support/mountinfo_text.h"
 
 #include <cstdint>

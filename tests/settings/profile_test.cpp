@@ -1,4 +1,4 @@
-#include "settings/ini/profile.h"
+#include "ini/profile.h"
 
 #include <optional>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "settings/ini/settings_path.h"
+#include "ini/settings_path.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "settings/ini/value_codec.h"
+#include "ini/value_codec.h"
 
 #include <cstdint>
 #include <limits>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/ini/profile.h"
+#include "ini/profile.h"
 
 namespace {
 

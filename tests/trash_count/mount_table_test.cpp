@@ -1,5 +1,5 @@
 #include "shell/linux/mount_table_watch.h"
-#include "shell/mount_table.h"
+#include "shell/linux/mount_table.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/trash_dirs.h"
+#include "shell/linux/trash_dirs.h"
 #include "tests/trash_count/trash_world.h"
 
 #include <gtest/gtest.h>

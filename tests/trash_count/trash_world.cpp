@@ -3,9 +3,9 @@
 #include "tests/support/mountinfo_text.h"
 
 #include "shell/bin_counter.h"
-#include "shell/mount_table.h"
-#include "shell/trash_dirs.h"
-#include "shell/volumes.h"
+#include "shell/linux/mount_table.h"
+#include "shell/linux/trash_dirs.h"
+#include "shell/linux/volumes.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "shell/volumes.h"
+#include "shell/linux/volumes.h"
 #include "tests/trash_count/trash_world.h"
 
 #include <gtest/gtest.h>

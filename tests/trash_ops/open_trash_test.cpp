@@ -2,7 +2,7 @@
 // that the real runner starts programs without a shell and reaps them.
 #include "shell/open_trash.h"
 
-#include "shell/windows_bin_commands.h"
+#include "shell/windows/bin_commands.h"
 #include "tests/support/temp_dir.h"
 #include "tests/trash_ops/trash_fixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/environment.h"
-#include "shell/volumes.h"
+#include "shell/linux/volumes.h"
 
 #include <optional>
 #include <string>

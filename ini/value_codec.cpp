@@ -1,4 +1,4 @@
-#include "settings/ini/value_codec.h"
+#include "ini/value_codec.h"
 
 #include <charconv>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "settings/ini/profile_file.h"
+#include "ini/profile_file.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "settings/ini/settings_path.h"
+#include "ini/settings_path.h"
 
 #include <cstdlib>
 
