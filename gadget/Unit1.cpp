@@ -4,6 +4,7 @@
 
 #include "framework/Application.h"
 #include "framework/CoolTrayIcon.h"
+#include "framework/DesktopWindow.h"
 #include "framework/Image.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
@@ -11,11 +12,10 @@
 #include "framework/dialogs/ColorDialog.h"
 #include "framework/dialogs/PictureDialog.h"
 #include "shell/bin_counter.h"
-#include "shell/linux/desktop_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -25,13 +25,6 @@ namespace {
 QImage BuiltInPicture(const char* resource)
 {
     return QImage(QString::fromLatin1(resource));
-}
-
-// The X server connection when the program runs on X11, else null.
-xcb_connection_t* X11Connection()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
 }
 
 }  // namespace
@@ -214,8 +207,7 @@ void TForm1::FormCreate(QObject*)
     if (FAppExStyle == 0)
         FAppExStyle = static_cast<std::uint32_t>(windowFlags().toInt());
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    if (xcb_connection_t* x11 = X11Connection())
-        shell::mark_as_tool_window(x11, static_cast<std::uint32_t>(winId()));
+    KeepOutOfTaskbar(this);
 
     LoadSettings();
     RegisterDropTarget();
@@ -283,19 +275,5 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::ApplyStayOnTop(bool stayOnTop)
 {
-    // Changing the hint hides the window, and on X11 Qt would replace its
-    // native window only when it is shown again, dropping the taskbar and
-    // pager marks. Make the new native window now, mark it, then show it
-    // again at its place.
-    const bool wasVisible = isVisible();
-    const QRect place = geometry();
-    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
-    if (xcb_connection_t* x11 = X11Connection()) {
-        destroy();
-        create();
-        shell::mark_as_tool_window(x11, static_cast<std::uint32_t>(winId()));
-    }
-    setGeometry(place);
-    if (wasVisible)
-        show();
+    SetStaysOnTop(this, stayOnTop);
 }

@@ -2,31 +2,19 @@
 
 #include "shell/environment.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <ctime>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace shell {
 
-// The number of entries named NAME.trashinfo in `trash_dir`/info, counted in
-// one directory pass without a stat per entry. An unreadable or missing
-// folder counts 0.
-std::uint64_t count_trashinfo_entries(const std::string& trash_dir);
-
 // The low 32 bits of a total as a signed 32-bit number (2^32 + 5 -> 5,
 // 2^31 -> -2147483648).
 std::int32_t low_32_bits(std::uint64_t total);
 
-// Replaceable parts of the counter, for tests.
-struct BinCounterHooks {
-    // Counts one trash directory; default count_trashinfo_entries.
-    std::function<std::uint64_t(const std::string& trash_dir)> count_dir;
-    // The wall clock, compared with the folders' change times; default CLOCK_REALTIME.
-    std::function<std::timespec()> clock;
-};
+struct BinCounterHooks;  // replaceable parts, for tests (shell/linux/bin_counter_hooks.h)
 
 // Counts the items of the trashes of the home folder and of the fixed
 // volumes (trash_dirs_to_count), as a 64-bit sum.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace shell {
 
@@ -11,7 +11,7 @@ namespace shell {
 struct TrashEnvironment {
     std::string home;
     std::string xdg_data_home;  // empty = home + "/.local/share"
-    uid_t uid = 0;
+    std::uint32_t uid = 0;     // the user whose trashes these are (POSIX uid)
     std::string mountinfo_path = "/proc/self/mountinfo";
     std::string sysfs_root = "/sys";
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace shell {
@@ -22,7 +23,7 @@ public:
     bool another_copy_runs() const { return another_copy_runs_; }
 
 private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1;  // the platform's hold on the lock (a descriptor on Linux)
     bool acquired_ = false;
     bool another_copy_runs_ = false;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "shell/environment.h"
-#include "shell/linux/volumes.h"
 
 #include <cstddef>
 #include <ctime>
@@ -12,6 +11,8 @@
 #include <vector>
 
 namespace shell {
+
+struct Volume;  // a mounted file system (shell/linux/volumes.h)
 
 // What happened to one item handed to the trash.
 enum class TrashOutcome {
@@ -52,6 +53,7 @@ class TrashPutter final {
 public:
     // Reads the mount table named by `env`.
     explicit TrashPutter(TrashEnvironment env);
+    // With the volumes given (Linux).
     TrashPutter(TrashEnvironment env, std::vector<Volume> volumes);
     ~TrashPutter();
     TrashPutter(const TrashPutter&) = delete;

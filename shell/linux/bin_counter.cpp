@@ -1,4 +1,5 @@
 #include "shell/bin_counter.h"
+#include "shell/linux/bin_counter_hooks.h"
 
 #include "shell/linux/mount_table_watch.h"
 #include "shell/linux/trash_dirs.h"

@@ -33,22 +33,22 @@ InstanceLock::InstanceLock(const std::string& name, const std::string& runtime_d
     if (dir.empty())
         return;
     const std::string path = dir + "/" + name;
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0)
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
         return;
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        handle_ = fd;
         acquired_ = true;
     } else {
         another_copy_runs_ = (errno == EWOULDBLOCK);
-        ::close(fd_);
-        fd_ = -1;
+        ::close(fd);
     }
 }
 
 InstanceLock::~InstanceLock()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
 }
 
 }  // namespace shell

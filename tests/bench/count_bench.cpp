@@ -2,6 +2,7 @@
 // item info/ folder (what `ls -f | wc -l` does), measured in the same run.
 // The counter's figures carry their ratio to that pass as "x_pass".
 #include "shell/bin_counter.h"
+#include "shell/linux/bin_counter_hooks.h"
 #include "shell/environment.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,5 @@
 #include "shell/bin_counter.h"
+#include "shell/linux/bin_counter_hooks.h"
 #include "tests/trash_count/nobody.h"
 #include "tests/trash_count/trash_world.h"
 

@@ -3,6 +3,7 @@
 #include "tests/support/mountinfo_text.h"
 
 #include "shell/bin_counter.h"
+#include "shell/linux/bin_counter_hooks.h"
 #include "shell/linux/mount_table.h"
 #include "shell/linux/trash_dirs.h"
 #include "shell/linux/volumes.h"

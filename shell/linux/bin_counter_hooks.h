@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace shell {
+
+// The number of entries named NAME.trashinfo in `trash_dir`/info, counted in
+// one directory pass without a stat per entry. An unreadable or missing
+// folder counts 0.
+std::uint64_t count_trashinfo_entries(const std::string& trash_dir);
+
+// Replaceable parts of the counter, for tests.
+struct BinCounterHooks {
+    // Counts one trash directory; default count_trashinfo_entries.
+    std::function<std::uint64_t(const std::string& trash_dir)> count_dir;
+    // The wall clock, compared with the folders' change times; default CLOCK_REALTIME.
+    std::function<std::timespec()> clock;
+};
+
+}  // namespace shell
