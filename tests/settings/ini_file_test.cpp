@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/SysUtils.h"
-#include "settings/ini/profile_file.h"
+#include "ini/profile_file.h"
 #include "tests/support/fifo_feeder.h"
 #include "tests/support/temp_dir.h"
 
