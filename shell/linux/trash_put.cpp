@@ -4,6 +4,7 @@
 #include "shell/linux/mount_table.h"
 #include "shell/linux/trash_dirs.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -109,6 +110,84 @@ bool write_whole(int fd, std::string_view text)
     }
     return true;
 }
+
+// A new file in a folder, written in full before it gets its name: made
+// without a name (O_TMPFILE) or, where the file system cannot do that, under
+// a temporary name no reader looks at. A crash while it is written leaves
+// nothing (or only the temporary name) behind.
+class UnnamedFile final {
+public:
+    explicit UnnamedFile(int dir_fd) : dir_fd_(dir_fd) {}
+    ~UnnamedFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        drop_temporary_name();
+    }
+    UnnamedFile(const UnnamedFile&) = delete;
+    UnnamedFile& operator=(const UnnamedFile&) = delete;
+
+    // Creates the file (mode 0600) with `text`; 0 or the errno of the failure.
+    int write(std::string_view text)
+    {
+        // Linking a file made without a name goes through /proc.
+        static const bool can_link_unnamed = ::access("/proc/self/fd", F_OK) == 0;
+        fd_ = can_link_unnamed ? ::openat(dir_fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600) : -1;
+        if (fd_ < 0) {
+            if (can_link_unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                return errno;
+            if (const int error = open_temporary())
+                return error;
+        }
+        return write_whole(fd_, text) ? 0 : errno;
+    }
+
+    // Gives the file `name` in the folder: 0, EEXIST when the name is
+    // taken (nothing is replaced), or another errno.
+    int link_as(const std::string& name)
+    {
+        const int linked = temporary_name_.empty()
+            ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_)).c_str(), dir_fd_, name.c_str(),
+                       AT_SYMLINK_FOLLOW)
+            : ::linkat(dir_fd_, temporary_name_.c_str(), dir_fd_, name.c_str(), 0);
+        if (linked != 0)
+            return errno;
+        drop_temporary_name();
+        return 0;
+    }
+
+    // The file's descriptor, now the caller's to close.
+    int take() { return std::exchange(fd_, -1); }
+
+private:
+    int open_temporary()
+    {
+        static std::atomic<unsigned> counter {0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary_name_ = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            fd_ = ::openat(dir_fd_, temporary_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0600);
+            if (fd_ >= 0)
+                return 0;
+            if (errno != EEXIST)
+                break;
+        }
+        const int error = errno;
+        temporary_name_.clear();
+        return error;
+    }
+
+    void drop_temporary_name()
+    {
+        if (!temporary_name_.empty())
+            ::unlinkat(dir_fd_, temporary_name_.c_str(), 0);
+        temporary_name_.clear();
+    }
+
+    int dir_fd_;
+    int fd_ = -1;
+    std::string temporary_name_;
+};
 
 // Moves without replacing anything in files/.
 int rename_no_replace(const std::string& from, int files_fd, const std::string& name)
@@ -421,33 +500,29 @@ struct TrashPutter::State {
                                               : item.path.substr(target.top.size() + 1);
     }
 
-    // Reserves a unique name with O_EXCL and writes the whole info file.
+    // Reserves a unique name and writes the whole info file: the file is
+    // written first and then linked to its name, which fails when the name
+    // exists as O_EXCL would, so no reader ever sees a half-written one.
     void reserve(Pending& item, bool keep_open)
     {
         const std::string text =
             "[Trash Info]\nPath=" + encode_trash_path(item.path_value) + "\nDeletionDate=" + deletion_date() + "\n";
+        UnnamedFile file(item.target->info_fd);
+        if (const int error = file.write(text)) {
+            item.result = failed(error);
+            return;
+        }
         for (; item.attempt <= kMaxNameTries; ++item.attempt) {
             item.name = candidate_name(item.base, item.attempt);
-            const std::string info_name = item.name + std::string(kInfoSuffix);
-            const int fd = ::openat(item.target->info_fd, info_name.c_str(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0) {
-                if (errno == EEXIST)
-                    continue;
-                item.result = failed(errno);
-                return;
-            }
-            if (!write_whole(fd, text)) {
-                const int error = errno;
-                ::close(fd);
-                ::unlinkat(item.target->info_fd, info_name.c_str(), 0);
+            const int error = file.link_as(item.name + std::string(kInfoSuffix));
+            if (error == EEXIST)
+                continue;
+            if (error != 0) {
                 item.result = failed(error);
                 return;
             }
             if (keep_open)
-                item.info_fd = fd;
-            else
-                ::close(fd);
+                item.info_fd = file.take();
             return;
         }
         item.result = failed(EEXIST);

@@ -8,7 +8,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <csignal>
+#include <random>
 #include <regex>
+#include <sys/wait.h>
+#include <thread>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +126,51 @@ TEST_F(TrashPut, SameNameTwiceKeepsBothAndNothingInTheTrashIsOverwritten)
     if (have_program("trash-list")) {
         const std::string listed = trash_list();
         EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 4) << listed;
+    }
+}
+
+// A writer killed at any moment leaves only whole info files: an empty or
+// cut one would be a parse error in every program that lists the trash.
+TEST_F(TrashPut, AWriterKilledAtAnyMomentLeavesOnlyWholeInfoFiles)
+{
+    const std::regex whole("\\[Trash Info\\]\nPath=/[^\n]+\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+    std::mt19937 random(std::random_device {}());
+    std::uniform_int_distribution<int> kill_after_us(0, 20000);
+    for (int trial = 0; trial < 40; ++trial) {
+        // Runs of a few items flush each info file; longer runs flush them together.
+        const int items = trial % 4 == 0 ? 6 : 400;
+        const std::string folder = "t" + std::to_string(trial);
+        ::mkdir((work_ + "/" + folder).c_str(), 0700);
+        std::vector<std::string> paths;
+        for (int i = 0; i < items; ++i)
+            paths.push_back(make_file(folder + "/" + std::to_string(i), "x"));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TrashPutter putter(env_);
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+            putter.trash_all(paths);
+            ::_exit(0);
+        }
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(kill_after_us(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    const std::string info = home_trash() + "/info";
+    for (const std::string& name : names_in(info)) {
+        if (!name.ends_with(".trashinfo"))
+            continue;
+        const std::string text = read_file(info + "/" + name);
+        EXPECT_TRUE(std::regex_match(text, whole)) << name << ": \"" << text << "\"";
+    }
+    if (have_program("trash-list")) {
+        const std::string listed = trash_list();
+        EXPECT_EQ(listed.find("Parse Error: " + info), std::string::npos) << listed;
     }
 }
 
