@@ -131,6 +131,26 @@ TEST_P(CountCache, SeesAFolderReplacedUnderTheSameName)
     expect_fresh(counter, "trash made again");
 }
 
+TEST_P(CountCache, SeesATrashAppearAndGoWithinTheSecondOfACount)
+{
+    // A fresh account: no data folder yet, so no home trash.
+    std::filesystem::remove_all(world_.path("home/.local"));
+    auto counter = make_counter();
+    EXPECT_EQ(counter.count_items(), 2u);
+    add_items(world_.home_trash(), 1);
+    EXPECT_EQ(counter.count_items(), 3u) << "home trash made";
+    const std::string admin_trash = volume_ + "/.Trash";
+    make_dir(admin_trash, 01777);
+    add_items(admin_trash + "/" + std::to_string(::getuid()), 4);
+    EXPECT_EQ(counter.count_items(), 7u) << "volume's shared trash made";
+    std::filesystem::remove_all(world_.home_trash());
+    EXPECT_EQ(counter.count_items(), 6u) << "home trash gone";
+    std::filesystem::remove_all(volume_trash_);
+    EXPECT_EQ(counter.count_items(), 4u) << "volume trash gone";
+    add_items(world_.home_trash(), 2);
+    expect_fresh(counter, "home trash made again");
+}
+
 TEST_P(CountCache, FollowsVolumesComingAndGoing)
 {
     auto counter = make_counter();

@@ -69,8 +69,13 @@ TEST_F(PeerTrash, CountsWhatTrashPutTrashed)
 {
     if (!installed("trash-put"))
         GTEST_SKIP() << "trash-put (trash-cli) is not installed";
+    // Counted before the first trash-put makes the home trash, and at once after.
+    shell::BinCounter counter(env_);
+    EXPECT_EQ(counter.count_items(), 0u);
     ASSERT_EQ(run({"trash-put", file("plain.txt"), file("with space %41.txt"), file("line\nbreak")}), 0);
+    EXPECT_EQ(counter.count_items(), 3u);
     ASSERT_EQ(run({"trash-put", file("plain.txt")}), 0);  // a second item of the same name
+    EXPECT_EQ(counter.count_items(), 4u);
     EXPECT_EQ(shell::BinCounter(env_).count_items(), 4u);
 }
 
