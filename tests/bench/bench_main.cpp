@@ -1,3 +1,45 @@
-#include <benchmark/benchmark.h>
+// build/trashlet-bench [--quick] [count] [trash] [empty] [startup]
+// Every comparison runs both sides in turns and prints
+// "ratio NAME MIN MEDIAN N" (ours / anchor over N pairs); absolute figures
+// print as "time NAME MIN MEDIAN N UNIT". No group named: all of them.
+#include "tests/bench/bench_groups.h"
 
-BENCHMARK_MAIN();
+#include <cstdio>
+#include <exception>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    bool quick = false;
+    std::set<std::string> groups;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--quick")
+            quick = true;
+        else if (arg == "count" || arg == "trash" || arg == "empty" || arg == "startup")
+            groups.insert(arg);
+        else {
+            std::fprintf(stderr, "usage: %s [--quick] [count] [trash] [empty] [startup]\n", argv[0]);
+            return 2;
+        }
+    }
+    const auto wanted = [&](const char* group) { return groups.empty() || groups.count(group) > 0; };
+    std::string program_dir = argv[0];
+    program_dir = program_dir.find('/') == std::string::npos ? "." : program_dir.substr(0, program_dir.rfind('/'));
+    try {
+        if (wanted("count"))
+            bench::run_count_bench(quick);
+        if (wanted("trash"))
+            bench::run_trash_bench(quick);
+        if (wanted("empty"))
+            bench::run_empty_bench(quick);
+        if (wanted("startup"))
+            bench::run_startup_bench(program_dir, quick);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "trashlet-bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

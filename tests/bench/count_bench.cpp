@@ -1,89 +1,41 @@
-// Counting benchmarks, against one plain directory pass over the same 100,000
-// item info/ folder (what `ls -f | wc -l` does), measured in the same run.
-// The counter's figures carry their ratio to that pass as "x_pass".
+// Counting, against one plain directory pass over the same info/ folder (what
+// `ls -f | wc -l` does), on trees of real info files with their files/ entries.
+#include "tests/bench/bench_groups.h"
+
 #include "shell/bin_counter.h"
 #include "shell/linux/bin_counter_hooks.h"
-#include "shell/environment.h"
-#include "tests/support/temp_dir.h"
+#include "tests/bench/bench_trees.h"
+#include "tests/bench/ratio.h"
 
-#include <benchmark/benchmark.h>
-#include <chrono>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdexcept>
-#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
+namespace bench {
+
 namespace {
 
-constexpr int kItems = 100'000;
-using Clock = std::chrono::steady_clock;
-
-// A home trash with kItems info files, made once for the whole run.
-class BigTrash final {
-public:
-    static BigTrash& get()
-    {
-        static BigTrash trash;
-        return trash;
-    }
-
-    const std::string& trash_dir() const { return trash_dir_; }
-    std::string info_dir() const { return trash_dir_ + "/info"; }
-    shell::TrashEnvironment env() const
-    {
-        shell::TrashEnvironment env;
-        env.home = temp_.path();
-        env.xdg_data_home = temp_ / "data";
-        env.uid = ::getuid();
-        return env;  // the system's own mount table and sysfs
-    }
-
-    double pass_seconds = 0;  // one plain pass, set by the baseline
-
-private:
-    BigTrash() : trash_dir_(temp_ / "data/Trash")
-    {
-        for (const std::string& dir : {temp_ / "data", trash_dir_, trash_dir_ + "/info", trash_dir_ + "/files"})
-            if (::mkdir(dir.c_str(), 0700) != 0)
-                throw std::runtime_error("mkdir failed: " + dir);
-        for (int i = 0; i < kItems; ++i) {
-            const std::string name = trash_dir_ + "/info/item-" + std::to_string(i) + ".trashinfo";
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            if (fd < 0)
-                throw std::runtime_error("cannot create " + name);
-            ::close(fd);
-        }
-    }
-
-    testing_support::TempDir temp_;
-    std::string trash_dir_;
-};
-
-std::size_t plain_pass(const std::string& dir_path)
+double plain_pass(const std::string& dir_path)
 {
+    const auto start = Clock::now();
     DIR* dir = ::opendir(dir_path.c_str());
     std::size_t entries = 0;
     while (::readdir(dir))
         ++entries;
     ::closedir(dir);
-    return entries;
+    const double seconds = seconds_since(start);
+    check(entries > 0, "plain pass");
+    return seconds;
 }
 
-void report_ratio(benchmark::State& state, double seconds_per_count)
-{
-    const double pass = BigTrash::get().pass_seconds;
-    if (pass > 0)
-        state.counters["x_pass"] = seconds_per_count / pass;
-}
-
-// Lets the folder's last change age past the counter's racy window, so the
-// next counts may come from its cache.
+// Lets a folder's last change age past the span in which its time stamps
+// could hide a further change, so that a counter that trusts them may.
 void wait_until_settled(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     ::stat(path.c_str(), &st);
     for (;;) {
         std::timespec now{};
@@ -94,68 +46,92 @@ void wait_until_settled(const std::string& path)
     }
 }
 
-void BM_PlainDirectoryPass(benchmark::State& state)
+void toggle(const std::string& path, bool& present)
 {
-    BigTrash& trash = BigTrash::get();
-    const auto start = Clock::now();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(plain_pass(trash.info_dir()));
-    trash.pass_seconds = std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
-}
-BENCHMARK(BM_PlainDirectoryPass)->Unit(benchmark::kMillisecond);
-
-void BM_CountTrashinfoEntries(benchmark::State& state)
-{
-    BigTrash& trash = BigTrash::get();
-    const auto start = Clock::now();
-    for (auto _ : state)
-        if (shell::count_trashinfo_entries(trash.trash_dir()) != kItems)
-            state.SkipWithError("wrong count");
-    report_ratio(state, std::chrono::duration<double>(Clock::now() - start).count() / state.iterations());
-}
-BENCHMARK(BM_CountTrashinfoEntries)->Unit(benchmark::kMillisecond);
-
-void BM_BinCounterUnchanged(benchmark::State& state)
-{
-    BigTrash& trash = BigTrash::get();
-    wait_until_settled(trash.info_dir());
-    shell::BinCounter counter(trash.env());
-    counter.count_items();
-    counter.count_items();
-    const auto start = Clock::now();
-    for (auto _ : state)
-        if (counter.count_items() < kItems)
-            state.SkipWithError("wrong count");
-    report_ratio(state, std::chrono::duration<double>(Clock::now() - start).count() / state.iterations());
-    state.counters["passes"] = static_cast<double>(counter.last_directory_passes());
-}
-BENCHMARK(BM_BinCounterUnchanged)->Unit(benchmark::kMicrosecond);
-
-void BM_BinCounterAfterOneChange(benchmark::State& state)
-{
-    BigTrash& trash = BigTrash::get();
-    const std::string extra = trash.info_dir() + "/extra.trashinfo";
-    shell::BinCounter counter(trash.env());
-    counter.count_items();
-    double counting = 0;
-    bool present = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (present)
-            ::unlink(extra.c_str());
-        else
-            ::close(::open(extra.c_str(), O_WRONLY | O_CREAT, 0600));
-        present = !present;
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        if (counter.count_items() != kItems + (present ? 1 : 0))
-            state.SkipWithError("wrong count");
-        counting += std::chrono::duration<double>(Clock::now() - start).count();
+    if (present) {
+        check(::unlink(path.c_str()) == 0, "unlink");
+    } else {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const std::string text = "[Trash "
+                                 "Info]\nPath=/home/user/extra.txt\nDeletionDate=2024-01-02T12:00:00\n";
+        check(fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()), "extra");
+        ::close(fd);
     }
+    present = !present;
+}
+
+void count_at(int items, int pairs)
+{
+    const std::string size = std::to_string(items);
+    testing_support::TempDir home;
+    const shell::TrashEnvironment env = environment_in(home);
+    const std::string trash = env.xdg_data_home + "/Trash";
+    const std::string info = trash + "/info";
+    make_trash(trash, items);
+    flush_file_system(home.path());
+
+    const auto full_count = [&] {
+        const auto start = Clock::now();
+        const auto counted = shell::count_trashinfo_entries(trash);
+        const double seconds = seconds_since(start);
+        check(counted == static_cast<std::uint64_t>(items), "count");
+        return seconds;
+    };
+    print_ratio("count_full_vs_pass." + size, interleave(
+                                                  pairs, full_count, [&] { return plain_pass(info); }, 1));
+
+    shell::BinCounter counter(env);
+    const std::uint64_t total = counter.count_items();  // with the system's own volume trashes
+    check(total >= static_cast<std::uint64_t>(items), "total");
+    wait_until_settled(info);
+    counter.count_items();
+    counter.count_items();
+    std::vector<double> unchanged;
+    constexpr int kCalls = 1000;
+    for (int sample = 0; sample < 11; ++sample) {
+        const auto start = Clock::now();
+        for (int i = 0; i < kCalls; ++i)
+            check(counter.count_items() == total, "unchanged count");
+        unchanged.push_back(seconds_since(start) / kCalls);
+    }
+    print_time("refresh_unchanged." + size, unchanged, "us");
+
+    const std::string extra = info + "/extra.trashinfo";
+    bool present = false;
+    std::vector<double> after, next;
+    const auto changed = interleave(
+        pairs,
+        [&] {
+            toggle(extra, present);
+            const std::uint64_t expected = total + (present ? 1 : 0);
+            auto start = Clock::now();
+            check(counter.count_items() == expected, "count after a change");
+            after.push_back(seconds_since(start));
+            start = Clock::now();
+            const std::uint64_t again = counter.count_items();
+            check(again == expected, "next count " + std::to_string(again) + ", expected " + std::to_string(expected));
+            next.push_back(seconds_since(start));
+            return after.back();
+        },
+        [&] { return plain_pass(info); }, 1);
+    after.erase(after.begin(), after.end() - std::min<std::ptrdiff_t>(after.size(), pairs));
+    next.erase(next.begin(), next.end() - std::min<std::ptrdiff_t>(next.size(), pairs));
     if (present)
         ::unlink(extra.c_str());
-    report_ratio(state, counting / state.iterations());
+    print_ratio("refresh_after_change_vs_pass." + size, changed);
+    print_time("refresh_after_change." + size, after, "ms");
+    print_time("refresh_next_after_change." + size, next, "us");
 }
-BENCHMARK(BM_BinCounterAfterOneChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void run_count_bench(bool quick)
+{
+    std::printf("# counting: our count and refresh against one plain pass over info/\n");
+    count_at(1'000, 21);
+    count_at(100'000, 15);
+    if (!quick)
+        count_at(1'000'000, 7);
+}
+
+}  // namespace bench

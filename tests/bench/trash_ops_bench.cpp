@@ -1,268 +1,163 @@
-// Trashing and emptying benchmarks, each against a plain baseline measured in
-// the same run: a minimal rename-plus-info-file loop for trashing, `rm -rf`
-// of the same tree (and trash-cli's trash-empty when installed) for emptying,
-// each iteration of those on a pair of trees built alike just before.
+// Trashing and emptying, each against a plain anchor doing the same work in
+// the same run, the two taking turns: for trashing, a loop that writes the
+// info files of each run of 2048 items, flushes them with one syncfs as ours
+// does, then renames the items (and trash-cli's trash-put when installed);
+// for emptying, `rm -rf` of a tree built alike just before (and trash-cli's
+// trash-empty). Every tree is written back to disk before its timed part.
+#include "tests/bench/bench_groups.h"
+
 #include "shell/trash_empty.h"
 #include "shell/trash_put.h"
-#include "tests/support/temp_dir.h"
+#include "tests/bench/bench_trees.h"
+#include "tests/bench/ratio.h"
 
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
-#include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+namespace bench {
+
 namespace {
 
-constexpr int kDropSize = 10'000;
-constexpr int kTrashItems = 100'000;  // half files, half small folders
+constexpr std::size_t kRunLength = 2048;  // info files per flush, as the trashing code has it
 
-using Clock = std::chrono::steady_clock;
-
-void check(bool ok, const char* what)
+double trash_ours(int files)
 {
-    if (!ok)
-        throw std::runtime_error(what);
+    testing_support::TempDir tmp;
+    const auto paths = make_files(tmp / "drop", files);
+    const auto env = environment_in(tmp);
+    flush_file_system(tmp.path());
+    const auto start = Clock::now();
+    shell::TrashPutter putter(env);
+    const auto results = putter.trash_all(paths);
+    const double seconds = seconds_since(start);
+    for (const auto& r : results)
+        check(r.trashed(), "trash failed: " + r.message);
+    return seconds;
 }
 
-void make_dir(const std::string& path) { check(::mkdir(path.c_str(), 0700) == 0, "mkdir"); }
-
-void write_small(int dir_fd, const std::string& name, std::string_view text)
+// The least a trashing loop must do with the same flushing: per run of 2048,
+// an info file per item, one syncfs, then the renames.
+double trash_anchor(int files)
 {
-    const int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    check(fd >= 0, "create");
-    check(::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()), "write");
-    ::close(fd);
-}
-
-// `count` small files in a new folder `dir`; their paths.
-std::vector<std::string> make_drop(const std::string& dir, int count)
-{
-    make_dir(dir);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::vector<std::string> paths;
-    for (int i = 0; i < count; ++i) {
-        const std::string name = "dropped file " + std::to_string(i) + ".txt";
-        write_small(fd, name, "some text\n");
-        paths.push_back(dir + "/" + name);
-    }
-    ::close(fd);
-    return paths;
-}
-
-// A trash of `items` items: even ones files, odd ones folders with two small
-// files, each with its .trashinfo.
-void make_full_trash(const std::string& trash, int items)
-{
+    testing_support::TempDir tmp;
+    const auto paths = make_files(tmp / "drop", files);
+    make_dir(tmp / "data");
+    flush_file_system(tmp.path());
+    const std::string trash = tmp / "data/Trash";
+    const auto start = Clock::now();
     make_dir(trash);
     make_dir(trash + "/files");
     make_dir(trash + "/info");
-    const int files = ::open((trash + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int info = ::open((trash + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 0; i < items; ++i) {
-        const std::string name = "item" + std::to_string(i);
-        if (i % 2 == 0) {
-            write_small(files, name, "trashed\n");
-        } else {
-            check(::mkdirat(files, name.c_str(), 0700) == 0, "mkdirat");
-            const int sub = ::openat(files, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            write_small(sub, "a.txt", "a\n");
-            write_small(sub, "b.txt", "b\n");
-            ::close(sub);
-        }
-        write_small(info, name + ".trashinfo",
-                    "[Trash Info]\nPath=/home/user/" + name + "\nDeletionDate=2024-01-01T00:00:00\n");
-    }
-    ::close(files);
-    ::close(info);
-}
-
-int run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}, const char* input = nullptr)
-{
-    int in[2];
-    check(::pipe(in) == 0, "pipe");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::close(in[1]);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        for (const auto& e : env)
-            ::putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    if (input)
-        (void)!::write(in[1], input, std::strlen(input));
-    ::close(in[1]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-shell::TrashEnvironment environment_in(const testing_support::TempDir& tmp)
-{
-    shell::TrashEnvironment env;
-    env.home = tmp.path();
-    env.xdg_data_home = tmp / "data";
-    env.uid = ::geteuid();
-    ::mkdir(env.xdg_data_home.c_str(), 0700);
-    return env;
-}
-
-void BM_TrashDrop(benchmark::State& state)
-{
-    for (auto _ : state) {
-        testing_support::TempDir tmp;
-        const auto paths = make_drop(tmp / "drop", kDropSize);
-        const auto env = environment_in(tmp);
-        const auto start = Clock::now();
-        shell::TrashPutter putter(env);
-        const auto results = putter.trash_all(paths);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        for (const auto& r : results)
-            check(r.trashed(), "trash failed");
-    }
-    state.SetItemsProcessed(state.iterations() * kDropSize);
-}
-
-// The least a trashing loop must do: an info file per item, then a rename.
-void minimal_trash_loop(benchmark::State& state, bool flush_each)
-{
-    for (auto _ : state) {
-        testing_support::TempDir tmp;
-        const auto paths = make_drop(tmp / "drop", kDropSize);
-        const std::string trash = tmp / "Trash";
-        const auto start = Clock::now();
-        make_dir(trash);
-        make_dir(trash + "/files");
-        make_dir(trash + "/info");
-        const int info = ::open((trash + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int files = ::open((trash + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        for (const auto& path : paths) {
+    const int files_fd = ::open((trash + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t run = 0; run < paths.size(); run += kRunLength) {
+        const std::size_t end = std::min(paths.size(), run + kRunLength);
+        for (std::size_t i = run; i < end; ++i) {
+            const std::string& path = paths[i];
             const std::string name = path.substr(path.find_last_of('/') + 1);
             const std::string text = "[Trash Info]\nPath=" + path + "\nDeletionDate=2024-01-01T00:00:00\n";
             const int fd = ::openat(info, (name + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             check(fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()), "info");
-            if (flush_each)
-                ::fsync(fd);
             ::close(fd);
-            check(::renameat(AT_FDCWD, path.c_str(), files, name.c_str()) == 0, "rename");
         }
-        ::close(info);
-        ::close(files);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        check(::syncfs(info) == 0, "syncfs");
+        for (std::size_t i = run; i < end; ++i) {
+            const std::string name = paths[i].substr(paths[i].find_last_of('/') + 1);
+            check(::renameat(AT_FDCWD, paths[i].c_str(), files_fd, name.c_str()) == 0, "rename");
+        }
     }
-    state.SetItemsProcessed(state.iterations() * kDropSize);
+    ::close(info);
+    ::close(files_fd);
+    return seconds_since(start);
 }
 
-void BM_MinimalTrashLoop(benchmark::State& state) { minimal_trash_loop(state, false); }
-void BM_MinimalTrashLoopFsyncEach(benchmark::State& state) { minimal_trash_loop(state, true); }
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Writes back everything on the file system of `path`, so that every tree
-// measured has its blocks allocated and on disk and the page cache in the same
-// state: fresh files still waiting for delayed allocation are cheaper to
-// delete, and writeback of one tree must not run while another is measured.
-void settle(const std::string& path)
+double trash_put_cli(int files)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    check(fd >= 0 && ::syncfs(fd) == 0, "syncfs");
-    ::close(fd);
-}
-
-double time_emptying(const std::string& trash)
-{
-    settle(trash);
+    testing_support::TempDir tmp;
+    const auto paths = make_files(tmp / "drop", files);
+    make_dir(tmp / "data");
+    flush_file_system(tmp.path());
+    std::vector<std::string> argv{"trash-put"};
+    argv.insert(argv.end(), paths.begin(), paths.end());
     const auto start = Clock::now();
-    const auto failures = shell::empty_trash(shell::list_trash_contents({trash}));
+    check(run(argv, {"XDG_DATA_HOME=" + tmp / "data", "HOME=" + tmp.path()}) == 0, "trash-put");
+    return seconds_since(start);
+}
+
+// Each side empties a trash of `items` items built (and written back) just
+// before its own timed part.
+double empty_ours(int items)
+{
+    testing_support::TempDir tmp;
+    make_trash(tmp / "Trash", items, true);
+    flush_file_system(tmp.path());
+    const auto start = Clock::now();
+    const auto failures = shell::empty_trash(shell::list_trash_contents({tmp / "Trash"}));
     const double seconds = seconds_since(start);
     check(failures.empty(), "emptying failed");
     return seconds;
 }
 
-double time_rm_rf(const std::string& tree)
+double empty_rm_rf(int items)
 {
-    settle(tree);
+    testing_support::TempDir tmp;
+    make_trash(tmp / "Trash", items, true);
+    flush_file_system(tmp.path());
     const auto start = Clock::now();
-    check(run({"rm", "-rf", tree}) == 0, "rm -rf");
+    check(run({"rm", "-rf", tmp / "Trash"}) == 0, "rm -rf");
     return seconds_since(start);
 }
 
-double time_trash_empty(const testing_support::TempDir& home)
+double empty_trash_cli(int items)
 {
-    settle(home.path());
+    testing_support::TempDir tmp;
+    make_dir(tmp / "data");
+    make_trash(tmp / "data/Trash", items, true);
+    flush_file_system(tmp.path());
     const auto start = Clock::now();
-    check(run({"trash-empty"}, {"XDG_DATA_HOME=" + home / "data", "HOME=" + home.path()}, "y\n") == 0,
-          "trash-empty");
+    check(run({"trash-empty"}, {"XDG_DATA_HOME=" + tmp / "data", "HOME=" + tmp.path()}, "y\n") == 0, "trash-empty");
     return seconds_since(start);
-}
-
-// Emptying, timed in each iteration against `baseline` deleting a second tree
-// built the same way right before it; the two take turns going first. The
-// iteration time is the emptying's, "baseline_ms" the baseline's and
-// "x_baseline" the ratio of their sums.
-template <typename Baseline>
-void empty_against(benchmark::State& state, Baseline baseline)
-{
-    double ours = 0;
-    double theirs = 0;
-    bool ours_first = true;
-    for (auto _ : state) {
-        testing_support::TempDir mine;
-        testing_support::TempDir other;
-        make_full_trash(mine / "Trash", kTrashItems);
-        make_dir(other / "data");
-        make_full_trash(other / "data/Trash", kTrashItems);
-        double mine_s = 0;
-        if (ours_first) {
-            mine_s = time_emptying(mine / "Trash");
-            theirs += baseline(other);
-        } else {
-            theirs += baseline(other);
-            mine_s = time_emptying(mine / "Trash");
-        }
-        ours += mine_s;
-        ours_first = !ours_first;
-        state.SetIterationTime(mine_s);
-    }
-    state.SetItemsProcessed(state.iterations() * kTrashItems);
-    state.counters["baseline_ms"] = benchmark::Counter(theirs * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["x_baseline"] = theirs > 0 ? ours / theirs : 0;
-}
-
-void BM_EmptyTrashVsRmRf(benchmark::State& state)
-{
-    empty_against(state, [](const testing_support::TempDir& other) { return time_rm_rf(other / "data/Trash"); });
-}
-
-void BM_EmptyTrashVsTrashCli(benchmark::State& state)
-{
-    if (run({"sh", "-c", "command -v trash-empty"}) != 0) {
-        state.SkipWithError("trash-empty is not installed");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    empty_against(state, time_trash_empty);
 }
 
 }  // namespace
 
-BENCHMARK(BM_TrashDrop)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MinimalTrashLoop)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MinimalTrashLoopFsyncEach)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-// Several runs each: deleting 100,000 items is at the mercy of the disk.
-BENCHMARK(BM_EmptyTrashVsRmRf)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmptyTrashVsTrashCli)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+void run_trash_bench(bool quick)
+{
+    std::printf("# trashing: our drop against a loop with the same flushing, and "
+                "against trash-put\n");
+    constexpr int kDrop = 10'000;
+    print_ratio("trash_drop_vs_loop." + std::to_string(kDrop),
+                interleave(
+                    quick ? 3 : 7, [] { return trash_ours(kDrop); }, [] { return trash_anchor(kDrop); }));
+    if (installed("trash-put")) {
+        constexpr int kCliDrop = 1'000;
+        print_ratio("trash_drop_vs_trash_put." + std::to_string(kCliDrop),
+                    interleave(
+                        3, [] { return trash_ours(kCliDrop); }, [] { return trash_put_cli(kCliDrop); }));
+    } else {
+        std::printf("# trash-put is not installed: no comparison with it\n");
+    }
+}
+
+void run_empty_bench(bool quick)
+{
+    std::printf("# emptying: ours against rm -rf and trash-empty of a tree built "
+                "alike\n");
+    const int items = quick ? 20'000 : 100'000;
+    print_ratio("empty_vs_rm_rf." + std::to_string(items),
+                interleave(
+                    3, [=] { return empty_ours(items); }, [=] { return empty_rm_rf(items); }));
+    if (installed("trash-empty")) {
+        print_ratio("empty_vs_trash_empty." + std::to_string(items),
+                    interleave(
+                        1, [=] { return empty_ours(items); }, [=] { return empty_trash_cli(items); }));
+    } else {
+        std::printf("# trash-empty is not installed: no comparison with it\n");
+    }
+}
+
+}  // namespace bench
