@@ -3,7 +3,9 @@
 #include "Version.h"
 #include "app/CommandLine.h"
 #include "framework/Application.h"
+#include "framework/CloseRequests.h"
 #include "gadget/Unit1.h"
+#include "shell/close_signals.h"
 #include "shell/instance_lock.h"
 
 #include <QApplication>
@@ -42,6 +44,10 @@ int main(int argc, char** argv)
     const shell::InstanceLock lock("mxTrashlet", RuntimeDir());
     if (lock.another_copy_runs())
         return 0;
+    // From here on a logout, a shutdown or `kill` no longer ends the process
+    // on the spot: the request waits for the event loop, which closes the
+    // gadget as the Exit command does.
+    shell::CloseSignals closeSignals;
 
     PreferX11OnWayland();
     // Sizes and fonts are in pixels and do not follow the display's scale.
@@ -62,6 +68,7 @@ int main(int argc, char** argv)
     TForm1 form1;
     form1.RunCreationHandler();
     application.SetMainForm(&form1);
+    const TCloseRequests closeRequests(closeSignals, [&form1] { form1.Close(); });
     form1.show();
     return QApplication::exec();
 }

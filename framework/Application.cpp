@@ -49,3 +49,9 @@ void TApplication::ProcessMessages()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+void TApplication::Terminate()
+{
+    terminated_.store(true);
+    QCoreApplication::quit();
+}

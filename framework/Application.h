@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <exception>
 #include <functional>
 
@@ -30,6 +31,11 @@ public:
     // Handles all pending events once.
     void ProcessMessages();
 
+    // Ends the event loop. From then on Terminated() is true, also as read
+    // by a worker thread, so that long work stops between two items.
+    void Terminate();
+    bool Terminated() const { return terminated_.load(); }
+
     // Test seam: where the standard error box's texts go instead of a
     // modal box (empty = show the box).
     std::function<void(const QString& text)> ErrorBoxSink;
@@ -37,6 +43,7 @@ public:
 private:
     QString title_;
     QWidget* mainForm_ = nullptr;
+    std::atomic<bool> terminated_{false};
 };
 
 extern TApplication* Application;

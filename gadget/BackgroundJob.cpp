@@ -1,5 +1,7 @@
 #include "gadget/BackgroundJob.h"
 
+#include "framework/Application.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -99,4 +101,9 @@ bool BackgroundJob::AskOnWindowThread(const std::function<bool()>& question)
         },
         Qt::BlockingQueuedConnection);
     return answer;
+}
+
+bool BackgroundJob::StopRequested()
+{
+    return Application && Application->Terminated();
 }

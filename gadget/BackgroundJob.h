@@ -26,6 +26,10 @@ public:
     // its answer.
     bool AskOnWindowThread(const std::function<bool()>& question);
 
+    // From the worker, between two items: true once the program is ending
+    // (the gadget was closed); the work stops after the item it is on.
+    static bool StopRequested();
+
 private:
     QWidget* owner_;
     QString caption_;

@@ -97,6 +97,8 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths)
         shell::TrashPutter putter(shell::environment_from_process());
         putter.trash_all(sources, [&](std::size_t index, const shell::TrashResult& result) {
             progress(index + 1, sources.size());
+            if (BackgroundJob::StopRequested())
+                return false;  // the program is ending: the rest stays where it is
             const QString path = FromLocal(sources[index]);
             const QString reason = QString::fromStdString(result.message);
             switch (result.outcome) {
@@ -140,7 +142,9 @@ void EmptyAllTrashes(QWidget* owner)
 
     std::vector<shell::DeleteFailure> failures;
     BackgroundJob job(owner, QStringLiteral("Empty Trash"), QStringLiteral("Deleting the items in the trash..."));
-    job.Run([&](const BackgroundJob::Progress& progress) { failures = shell::empty_trash(listing, progress); });
+    job.Run([&](const BackgroundJob::Progress& progress) {
+        failures = shell::empty_trash(listing, progress, &BackgroundJob::StopRequested);
+    });
     if (failures.empty())
         return;
     QStringList lines;

@@ -270,7 +270,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     event->accept();
     if (Application && Application->MainForm() == this)
-        QCoreApplication::quit();
+        Application->Terminate();
 }
 
 void TForm1::ApplyStayOnTop(bool stayOnTop)

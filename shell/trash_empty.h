@@ -52,6 +52,9 @@ TrashListing list_user_trash_contents(const TrashEnvironment& env);
 // before their info files.
 using EmptyProgress = std::function<void(std::size_t done, std::size_t total)>;
 
+// Asked before each files/ entry; true stops the emptying there.
+using EmptyStop = std::function<bool()>;
+
 // Deletes what `listing` found: in each trash directory first the files/
 // entries, items and orphans alike (folders recursively, links removed and
 // never followed, the user's own read-only folders opened up first), then the
@@ -59,8 +62,12 @@ using EmptyProgress = std::function<void(std::size_t done, std::size_t total)>;
 // deleted, so nothing leaves the list unseen -- and the directorysizes cache.
 // Entries go in inode order, which keeps the file system's metadata writes
 // close together. Items trashed after the listing are left alone.
+// When `stop` says so, the entry being deleted is finished, the info files
+// of the items deleted so far go (and the directorysizes cache), and nothing
+// else is touched: every item keeps both its file and its info or loses both.
 // Uses no global state: safe to run on a worker thread.
-std::vector<DeleteFailure> empty_trash(const TrashListing& listing, const EmptyProgress& progress = {});
+std::vector<DeleteFailure> empty_trash(const TrashListing& listing, const EmptyProgress& progress = {},
+                                       const EmptyStop& stop = {});
 
 // Deletes `path` for good (folders recursively, never following links), for
 // an item that cannot go to a trash when the user has agreed to lose it.

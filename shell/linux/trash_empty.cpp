@@ -147,18 +147,21 @@ std::vector<std::size_t> in_inode_order(const std::vector<TrashDirListing::Entry
     return order;
 }
 
-void empty_one(const TrashDirListing& listing, ProgressReport& progress, std::vector<DeleteFailure>& failures)
+// Returns false when `stop` ended the emptying in this directory.
+bool empty_one(const TrashDirListing& listing, ProgressReport& progress, const EmptyStop& stop,
+               std::vector<DeleteFailure>& failures)
 {
     const Fd trash(open_folder(AT_FDCWD, listing.dir.c_str()));
     if (!trash) {
         if (errno != ENOENT && !listing.entries.empty())
             failures.push_back({listing.dir, detail::error_text(errno)});
         progress.advance(ProgressReport::units_of(listing));
-        return;
+        return true;
     }
     const auto& entries = listing.entries;
     // Which items' files are gone (or never were): only their info files go.
     std::vector<bool> file_gone(entries.size(), true);
+    bool stopped = false;
 
     {
         const Fd files(open_folder(trash.get(), "files"));
@@ -169,6 +172,12 @@ void empty_one(const TrashDirListing& listing, ProgressReport& progress, std::ve
             entries, [&](std::size_t i) { return entries[i].has_file; }, [](const auto& e) { return e.file_ino; });
         for (const std::size_t i : order) {
             const auto& entry = entries[i];
+            if (!stopped && stop && stop())
+                stopped = true;
+            if (stopped) {
+                file_gone[i] = false;
+                continue;
+            }
             files_path.resize(prefix);
             files_path += entry.name;
             if (files)
@@ -189,15 +198,18 @@ void empty_one(const TrashDirListing& listing, ProgressReport& progress, std::ve
         entries, [&](std::size_t i) { return entries[i].has_info; }, [](const auto& e) { return e.info_ino; });
     for (const std::size_t i : order) {
         const auto& entry = entries[i];
-        if (file_gone[i] && info) {
+        // Once stopped, only the items whose file this run deleted lose their info.
+        if (file_gone[i] && info && (!stopped || entry.has_file)) {
             info_name.assign(entry.name).append(kInfoSuffix);
             if (::unlinkat(info.get(), info_name.c_str(), 0) != 0 && errno != ENOENT)
                 failures.push_back({listing.dir + "/info/" + info_name, detail::error_text(errno)});
         }
         progress.advance(1);
     }
+    // The cache of folder sizes goes in any case: it may name deleted folders.
     if (listing.has_directorysizes && ::unlinkat(trash.get(), "directorysizes", 0) != 0 && errno != ENOENT)
         failures.push_back({listing.dir + "/directorysizes", detail::error_text(errno)});
+    return !stopped;
 }
 
 }  // namespace
@@ -233,12 +245,14 @@ TrashListing list_user_trash_contents(const TrashEnvironment& env)
     return list_trash_contents(all_user_trash_dirs(env, volumes));
 }
 
-std::vector<DeleteFailure> empty_trash(const TrashListing& listing, const EmptyProgress& progress)
+std::vector<DeleteFailure> empty_trash(const TrashListing& listing, const EmptyProgress& progress,
+                                       const EmptyStop& stop)
 {
     std::vector<DeleteFailure> failures;
     ProgressReport report(listing, progress);
     for (const auto& dir : listing.dirs)
-        empty_one(dir, report, failures);
+        if (!empty_one(dir, report, stop, failures))
+            break;
     return failures;
 }
 

@@ -383,6 +383,30 @@ INSTANTIATE_TEST_SUITE_P(Choices, DropFailureTest,
                          ::testing::Values(FailureCase{"Skip", true}, FailureCase{"Stop", false}),
                          [](const auto& info) { return std::string(info.param.button); });
 
+// A close of the gadget while a drop is being moved (logout, Exit from the
+// tray menu) lets the item being moved finish and leaves the rest in place.
+TEST_F(DropTest, AClosedGadgetStopsTheDropAfterTheItemItIsOn)
+{
+    auto form = ShownGadget();
+    const std::vector<std::string> items = {Make("locked/stuck.txt"), Make("second.txt"), Make("third.txt"),
+                                            Make("fourth.txt")};
+    ImmutableGuard immutable(drops + "/locked");
+    if (!immutable.set())
+        GTEST_SKIP() << "chattr +i does not work on " << drops << " (needs root and ext4)";
+    // The close arrives while the first item's failure is being asked about.
+    CurrentTrashPrompts().ItemFailed = [&](QWidget*, const QString&, const QString&) {
+        form->Close();
+        return TrashPrompts::FailureChoice::Skip;
+    };
+
+    EXPECT_TRUE(Drop(*form, Urls(items)));
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Trashed(), (std::map<std::string, std::string>{{"second.txt", items[1]}}));
+    EXPECT_TRUE(Exists(items[2]));
+    EXPECT_TRUE(Exists(items[3]));
+}
+
 // Long work shows the progress window, but never over an open question.
 TEST(BackgroundJobTest, ProgressWindowShowsForLongWorkButNotOverAQuestion)
 {

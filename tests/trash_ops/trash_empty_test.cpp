@@ -4,6 +4,7 @@
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
@@ -267,6 +268,45 @@ TEST_F(TrashEmpty, EmptiesATenThousandLevelTreeWithFewOpenFiles)
     EXPECT_EQ(names_in(home + "/info"), Names {});
     if (exists_no_follow(home + "/files/deep"))
         run_tool({"rm", "-rf", home + "/files/deep"});
+}
+
+TEST_F(TrashEmpty, AStopEndsBetweenItemsAndLeavesEveryItemWhole)
+{
+    // Five items (folders, so that an item is more than one deletion), an
+    // info file without its item, a stray file without info, and a second
+    // trash that the stop must not reach.
+    const std::string home = home_trash();
+    const std::string other = tmp_ / "other-trash";
+    make_trash(home);
+    make_trash(other);
+    for (const std::string name : {"a", "b", "c", "d", "e"}) {
+        make_dir(home + "/files/" + name);
+        write_file(home + "/files/" + name + "/inner", name);
+        make_info(home, name);
+    }
+    make_info(home, "ghost");
+    write_file(home + "/files/stray", "s");
+    write_file(other + "/files/x", "x");
+    make_info(other, "x");
+    const auto listing = shell::list_trash_contents({home, other});
+
+    int asked = 0;
+    EXPECT_TRUE(shell::empty_trash(listing, {}, [&] { return ++asked > 2; }).empty());
+
+    // Two files/ entries went, each with its info file if it had one.
+    const Names files = names_in(home + "/files");
+    EXPECT_EQ(files.size(), 4u);
+    Names items_left;
+    for (const auto& name : files)
+        if (name != "stray")
+            items_left.push_back(name + ".trashinfo");
+    items_left.push_back("ghost.trashinfo");
+    std::sort(items_left.begin(), items_left.end());
+    EXPECT_EQ(names_in(home + "/info"), items_left) << "an info file for each item left, and the untouched ghost";
+    for (const auto& name : files)
+        EXPECT_TRUE(name == "stray" || exists_no_follow(home + "/files/" + name + "/inner")) << name << " is whole";
+    EXPECT_EQ(names_in(other + "/files"), Names {"x"});
+    EXPECT_EQ(names_in(other + "/info"), Names {"x.trashinfo"});
 }
 
 TEST_F(TrashEmpty, MissingTrashListsNothingAndEmptiesWithoutFailures)
