@@ -25,6 +25,7 @@ struct TrashDirListing {
         bool has_info = false;    // an info/NAME.trashinfo exists
         std::uint64_t file_ino = 0;  // d_ino of the files/ entry: deletion goes in inode order
         std::uint64_t info_ino = 0;  // d_ino of the info file
+        std::int64_t info_mtime = 0; // the info file's modification time, in seconds
     };
     std::string dir;              // the trash directory ($XDG_DATA_HOME/Trash, ...)
     std::vector<Entry> entries;   // items with an info file first, orphans of files/ last
@@ -55,11 +56,19 @@ using EmptyProgress = std::function<void(std::size_t done, std::size_t total)>;
 // Asked before each files/ entry; true stops the emptying there.
 using EmptyStop = std::function<bool()>;
 
+// Seconds an info file without its item is taken to be on its way: trashing
+// programs write the info file first and move the item in a moment later.
+constexpr std::int64_t kLeftoverInfoAge = 60;
+
 // Deletes what `listing` found: in each trash directory first the files/
 // entries, items and orphans alike (folders recursively, links removed and
 // never followed, the user's own read-only folders opened up first), then the
 // .trashinfo of each item whose file went -- kept when its file could not be
 // deleted, so nothing leaves the list unseen -- and the directorysizes cache.
+// An info file that had no item is a leftover only when it is older than
+// kLeftoverInfoAge (and its item has not arrived since): a younger one may
+// belong to an item that another program is trashing right now, so it stays,
+// and that is no failure.
 // Entries go in inode order, which keeps the file system's metadata writes
 // close together. Items trashed after the listing are left alone.
 // When `stop` says so, the entry being deleted is finished, the info files

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -71,12 +72,16 @@ TrashDirListing list_one(const std::string& trash_dir)
 
     // name -> index in entries, for the items that have an info file
     std::unordered_map<std::string, std::size_t> by_name;
+    const Fd info(open_folder(trash.get(), "info"));
     for_each_entry(trash.get(), "info", [&](std::string_view n, unsigned char, std::uint64_t ino) {
         if (n.size() <= kInfoSuffix.size() || !n.ends_with(kInfoSuffix))
             return;  // not an item's info file: not ours to delete
+        struct stat st {};
+        if (!info || ::fstatat(info.get(), std::string(n).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return;  // gone meanwhile
         std::string item(n.substr(0, n.size() - kInfoSuffix.size()));
         by_name.emplace(item, listing.entries.size());
-        listing.entries.push_back({std::move(item), DT_UNKNOWN, false, true, 0, ino});
+        listing.entries.push_back({std::move(item), DT_UNKNOWN, false, true, 0, ino, st.st_mtim.tv_sec});
     });
     std::vector<TrashDirListing::Entry> orphans;
     for_each_entry(trash.get(), "files", [&](std::string_view n, unsigned char type, std::uint64_t ino) {
@@ -87,7 +92,7 @@ TrashDirListing list_one(const std::string& trash_dir)
             entry.type = type;
             entry.file_ino = ino;
         } else {
-            orphans.push_back({std::string(n), type, true, false, ino, 0});
+            orphans.push_back({std::string(n), type, true, false, ino, 0, 0});
         }
     });
     listing.entries.insert(listing.entries.end(), std::make_move_iterator(orphans.begin()),
@@ -147,6 +152,20 @@ std::vector<std::size_t> in_inode_order(const std::vector<TrashDirListing::Entry
     return order;
 }
 
+// An info file listed without its item is a leftover when it is old enough
+// not to be one on its way (a time far ahead of ours is as good as old) and
+// its item has not arrived since.
+bool is_leftover(int info_fd, int files_fd, const std::string& name, const std::string& info_name, std::int64_t now)
+{
+    struct stat st {};
+    if (::fstatat(info_fd, info_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const std::int64_t age = now - st.st_mtim.tv_sec;
+    if (age < kLeftoverInfoAge && age > -kLeftoverInfoAge)
+        return false;
+    return files_fd >= 0 && ::fstatat(files_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
 // Returns false when `stop` ended the emptying in this directory.
 bool empty_one(const TrashDirListing& listing, ProgressReport& progress, const EmptyStop& stop,
                std::vector<DeleteFailure>& failures)
@@ -193,14 +212,17 @@ bool empty_one(const TrashDirListing& listing, ProgressReport& progress, const E
     // The info file goes only with its item, so a trashed item that is still
     // there stays listed.
     const Fd info(open_folder(trash.get(), "info"));
+    const Fd files(open_folder(trash.get(), "files"));
+    const std::int64_t now = std::time(nullptr);
     std::string info_name;
     const auto order = in_inode_order(
         entries, [&](std::size_t i) { return entries[i].has_info; }, [](const auto& e) { return e.info_ino; });
     for (const std::size_t i : order) {
         const auto& entry = entries[i];
         // Once stopped, only the items whose file this run deleted lose their info.
-        if (file_gone[i] && info && (!stopped || entry.has_file)) {
-            info_name.assign(entry.name).append(kInfoSuffix);
+        info_name.assign(entry.name).append(kInfoSuffix);
+        if (file_gone[i] && info &&
+            (entry.has_file || (!stopped && is_leftover(info.get(), files.get(), entry.name, info_name, now)))) {
             if (::unlinkat(info.get(), info_name.c_str(), 0) != 0 && errno != ENOENT)
                 failures.push_back({listing.dir + "/info/" + info_name, detail::error_text(errno)});
         }

@@ -1,5 +1,6 @@
 // Emptying every trash of the user, and deleting for good.
 #include "shell/trash_empty.h"
+#include "shell/trash_put.h"
 
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
@@ -37,6 +38,13 @@ void make_info(const std::string& trash, const std::string& name)
 {
     write_file(trash + "/info/" + name + ".trashinfo",
                "[Trash Info]\nPath=/somewhere/" + name + "\nDeletionDate=2024-01-01T00:00:00\n");
+}
+
+// Sets the modification time of `path` to `seconds` from now.
+void set_age(const std::string& path, long seconds)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 void make_trash(const std::string& trash)
@@ -113,7 +121,8 @@ TEST_F(TrashEmpty, EmptiesHomeAndVolumeTrashesKeepingWhatLinksPointTo)
     make_info(home, "link");
     make_dir(home + "/files/orphan-dir");
     write_file(home + "/files/orphan-dir/x", "x");
-    make_info(home, "ghost");  // its file is already gone
+    make_info(home, "ghost");  // its file went long ago
+    set_age(home + "/info/ghost.trashinfo", 3600);
     write_file(home + "/info/notes.txt", "not an item");
     write_file(home + "/directorysizes", "4096 1700000000 tree\n");
 
@@ -307,6 +316,85 @@ TEST_F(TrashEmpty, AStopEndsBetweenItemsAndLeavesEveryItemWhole)
         EXPECT_TRUE(name == "stray" || exists_no_follow(home + "/files/" + name + "/inner")) << name << " is whole";
     EXPECT_EQ(names_in(other + "/files"), Names {"x"});
     EXPECT_EQ(names_in(other + "/info"), Names {"x.trashinfo"});
+}
+
+TEST_F(TrashEmpty, EmptyingWhileAnotherProcessTrashesLeavesNoItemWithoutItsInfoFile)
+{
+    // A writer reserves info files before it moves the items in: an info
+    // file without its item may be one on its way, not a leftover.
+    constexpr int kFiles = 5000;
+    const std::string drop = work_ + "/drop";
+    make_dir(drop);
+    std::vector<std::string> paths;
+    const int drop_fd = ::open(drop.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "file" + std::to_string(i);
+        ::close(::openat(drop_fd, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        paths.push_back(drop + "/" + name);
+    }
+    ::close(drop_fd);
+    const std::string home = home_trash();
+    make_trash(home);
+
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        shell::TrashPutter putter(env_);
+        bool all = true;
+        for (const auto& result : putter.trash_all(paths))
+            all = all && result.trashed();
+        ::_exit(all ? 0 : 1);
+    }
+    // Empty until items arrive; the items moved in after the last emptying
+    // show whether their info files survived.
+    std::size_t failures = 0;
+    int status = 0;
+    bool items_seen = false;
+    while (!items_seen && ::waitpid(writer, &status, WNOHANG) == 0) {
+        const auto listing = shell::list_trash_contents({home});
+        for (const auto& entry : listing.dirs.front().entries)
+            items_seen = items_seen || entry.has_file;
+        failures += shell::empty_trash(listing).size();
+    }
+    if (items_seen)
+        ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(failures, 0u);
+
+    Names without_info;
+    for (const auto& name : names_in(home + "/files"))
+        if (!exists_no_follow(home + "/info/" + name + ".trashinfo"))
+            without_info.push_back(name);
+    EXPECT_EQ(without_info.size(), 0u) << "first: " << (without_info.empty() ? "" : without_info.front());
+}
+
+TEST_F(TrashEmpty, AnInfoFileWithoutItsItemIsALeftoverOnlyOnceItIsAMinuteOld)
+{
+    struct Case {
+        const char* name;
+        long age;  // seconds; negative: a clock ahead of ours wrote it
+        bool leftover;
+    };
+    const Case cases[] = {
+        {"fresh", 0, false},   {"half-minute", 30, false}, {"from-fast-clock", -30, false},
+        {"two-minutes", 120, true}, {"day-old", 86400, true},   {"far-future", -86400, true},
+    };
+    const std::string home = home_trash();
+    make_trash(home);
+    for (const auto& c : cases) {
+        make_info(home, c.name);
+        set_age(home + "/info/" + c.name + ".trashinfo", c.age);
+    }
+    make_info(home, "late");  // an old reservation whose item arrives after the listing
+    set_age(home + "/info/late.trashinfo", 3600);
+
+    const auto listing = shell::list_trash_contents({home});
+    write_file(home + "/files/late", "late");
+    EXPECT_TRUE(shell::empty_trash(listing).empty());
+    for (const auto& c : cases)
+        EXPECT_NE(exists_no_follow(home + "/info/" + c.name + ".trashinfo"), c.leftover) << c.name;
+    EXPECT_EQ(names_in(home + "/files"), Names {"late"});
+    EXPECT_TRUE(exists_no_follow(home + "/info/late.trashinfo"));
 }
 
 TEST_F(TrashEmpty, MissingTrashListsNothingAndEmptiesWithoutFailures)
