@@ -1,5 +1,7 @@
 #include "ini/profile.h"
 
+#include "settings/ini/profile_file.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -171,7 +173,7 @@ std::string Profile::newline() const
         if (!line.ending.empty())
             return line.ending;
     }
-    return "\n";
+    return std::string(new_file_line_ending());
 }
 
 void Profile::insert_line(std::size_t at, std::string content)

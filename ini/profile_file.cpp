@@ -151,6 +151,11 @@ void sync_folder(const fs::path& folder)
 
 }  // namespace
 
+std::string_view new_file_line_ending()
+{
+    return "\n";
+}
+
 std::optional<std::string> read_profile_file(const std::string& path)
 {
     std::string text;

@@ -8,6 +8,10 @@
 // The settings file on disk: read whole, replaced whole.
 namespace ini {
 
+// The line ending of a file the program creates: the platform's own for text
+// files ("\n" on Linux, "\r\n" on Windows). An existing file keeps its own.
+std::string_view new_file_line_ending();
+
 // The largest settings file that is read: a real one holds a few hundred
 // bytes; anything larger is treated as unreadable and left as it is.
 inline constexpr std::size_t kMaxProfileBytes = 16 * 1024 * 1024;

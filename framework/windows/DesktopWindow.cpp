@@ -1,0 +1,27 @@
+// Windows: a tool window (WS_EX_TOOLWINDOW) has no taskbar button and no
+// place in the task switcher.
+#include "framework/DesktopWindow.h"
+
+#include "shell/windows/tool_window.h"
+
+#include <QRect>
+#include <QWidget>
+
+void KeepOutOfTaskbar(QWidget* window)
+{
+    // winId() makes the native window if there is none yet.
+    shell::windows::add_tool_window_style(reinterpret_cast<void*>(window->winId()));
+}
+
+void SetStaysOnTop(QWidget* window, bool stayOnTop)
+{
+    // Changing the hint may give the widget a new native window and hides
+    // it: mark the window again and show it at its place.
+    const bool wasVisible = window->isVisible();
+    const QRect place = window->geometry();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
+    KeepOutOfTaskbar(window);
+    window->setGeometry(place);
+    if (wasVisible)
+        window->show();
+}

@@ -1,0 +1,50 @@
+// The trash commands on Windows: the shell does the work and shows its own
+// confirmations, progress and errors, owned by the gadget window.
+#include "gadget/TrashPrompts.h"
+#include "gadget/Unit1.h"
+
+#include "framework/SysUtils.h"
+#include "shell/windows/open_bin.h"
+#include "shell/windows/recycle_bin.h"
+
+#include <QDir>
+#include <QWidget>
+
+namespace {
+
+void* NativeWindow(QWidget* owner)
+{
+    return owner ? reinterpret_cast<void*>(owner->window()->winId()) : nullptr;
+}
+
+}  // namespace
+
+void TrashDroppedItems(QWidget* owner, const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    std::vector<std::wstring> names;
+    names.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths)
+        names.push_back(QDir::toNativeSeparators(path).toStdWString());
+    // The shell's result is not used: it reports its own errors.
+    shell::windows::delete_to_recycle_bin(NativeWindow(owner), names);
+}
+
+void EmptyAllTrashes(QWidget* owner)
+{
+    shell::windows::empty_recycle_bins(NativeWindow(owner));
+}
+
+void TForm1::FormDblClick(QObject*)
+{
+    const std::string error = shell::windows::open_recycle_bin();
+    if (!error.empty())
+        throw Exception(error);
+    FDragX = -1;
+}
+
+void TForm1::ClearRecent1Click(QObject*)
+{
+    shell::windows::clear_recent_documents();
+}
