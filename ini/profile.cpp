@@ -1,6 +1,6 @@
 #include "ini/profile.h"
 
-#include "settings/ini/profile_file.h"
+#include "ini/profile_file.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -16,9 +16,9 @@ std::int32_t low_32_bits(std::uint64_t total)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(total));
 }
 
-BinCounter::BinCounter(TrashEnvironment env) : BinCounter(std::move(env), {}) {}
-
-BinCounter::BinCounter(TrashEnvironment, BinCounterHooks) : state_(std::make_unique<State>())
+// The replaceable parts of the Linux counter (BinCounterHooks) have no
+// meaning here: tests of this counter replace the drive queries instead.
+BinCounter::BinCounter(TrashEnvironment) : state_(std::make_unique<State>())
 {
     state_->queries = windows::present_drives_only(windows::shell_drive_queries());
 }

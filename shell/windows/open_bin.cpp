@@ -1,6 +1,6 @@
 #include "shell/windows/open_bin.h"
 
-#include "shell/windows_bin_commands.h"
+#include "shell/windows/bin_commands.h"
 
 #include <windows.h>
 #include <shlobj.h>

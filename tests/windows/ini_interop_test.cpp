@@ -1,9 +1,9 @@
 // Our INI codec beside the real private-profile functions, byte for byte:
 // reads of a table of files, and the files that writes leave. Where the two
 // differ on purpose the case says why.
-#include "settings/ini/profile.h"
-#include "settings/ini/profile_file.h"
-#include "settings/ini/settings_path.h"
+#include "ini/profile.h"
+#include "ini/profile_file.h"
+#include "ini/settings_path.h"
 
 #include "tests/windows/win_test_support.h"
 

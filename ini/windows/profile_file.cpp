@@ -1,6 +1,6 @@
 // The settings file on Windows. Paths come in the ANSI code page, as the
 // program's other file names do there.
-#include "settings/ini/profile_file.h"
+#include "ini/profile_file.h"
 
 #include <atomic>
 #include <system_error>

@@ -1,5 +1,5 @@
 // Where the settings file lives on Windows: always beside the executable.
-#include "settings/ini/settings_path.h"
+#include "ini/settings_path.h"
 
 #include <algorithm>
 #include <windows.h>
