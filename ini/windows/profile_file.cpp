@@ -58,6 +58,14 @@ DWORD read_all(const std::wstring& path, std::string& text)
                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
         return GetLastError();
+    // Only a plain file on a disk, and only one of a settings file's size.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        return ERROR_INVALID_FUNCTION;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size))
+        return GetLastError();
+    if (static_cast<unsigned long long>(size.QuadPart) > kMaxProfileBytes)
+        return ERROR_FILE_TOO_LARGE;
     text.clear();
     char buffer[16384];
     for (;;) {

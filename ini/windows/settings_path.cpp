@@ -1,4 +1,5 @@
-// Where the settings file lives on Windows: always beside the executable.
+// Where the settings file lives on Windows: always beside the executable, as
+// the private-profile functions would have it; names may use "\\" or "/".
 #include "ini/settings_path.h"
 
 #include <algorithm>
@@ -37,9 +38,15 @@ std::string ini_path_beside(std::string_view exe_path)
     return std::string(exe_path.substr(0, keep)) + ".ini";
 }
 
-std::string settings_file_path(std::string_view exe_path, bool, bool, std::string_view, std::string_view)
+// Windows keeps the file beside the program, wherever it is installed.
+bool in_system_prefix(std::string_view)
 {
-    return ini_path_beside(exe_path);
+    return false;
+}
+
+std::string settings_file_path(const SettingsPlace& place)
+{
+    return ini_path_beside(place.exe_path);
 }
 
 std::string settings_file_path_for(std::string_view exe_path)

@@ -212,6 +212,12 @@ TEST(IniReplace, ReplacesWholeAndRefusesWhatAWriteWouldBeRefused)
     SetFileAttributesA(file.string().c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadBytes(file), "[Config]\r\nLeft=2\r\n");
 
+    const fs::path big = CaseFile("too-large");
+    WriteBytes(big, std::string(ini::kMaxProfileBytes + 1, ';'));
+    EXPECT_FALSE(ini::read_profile_file(big.string())) << "larger than a settings file is";
+    EXPECT_THROW(ini::read_profile_file_for_update(big.string()), std::system_error);
+    fs::remove(big);
+
     const fs::path folder = CaseFile("a-folder");
     fs::create_directories(folder);
     EXPECT_THROW(ini::replace_profile_file(folder.string(), "x"), std::system_error) << "a folder";
