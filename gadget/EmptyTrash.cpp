@@ -60,7 +60,7 @@ void TForm1::PlayEmptyAnimation()
         ImaGomi->AssignPicture(*ImaEmpty);
         ImaGomi->show();
         FLastCount = 0;
-        setAccessibleDescription(QStringLiteral("The trash is empty"));
+        ShowCountSummary(0);
         LabCnt->hide();
         LabCnt2->hide();
         EmptyTrashlet1->SetEnabled(false);

@@ -43,6 +43,9 @@ TForm1::TForm1(std::unique_ptr<shell::BinCounter> bins)
     setWindowTitle(QStringLiteral("Form1"));
     // Screen readers name the gadget by the program, not by the caption.
     setAccessibleName(QStringLiteral("Trashlet"));
+    // The gadget is rarely the active window; its tooltip (the count in
+    // words) shows on hover all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     resize(344, 218);
     setAutoFillBackground(true);
     QPalette colours = palette();

@@ -133,6 +133,8 @@ protected:
 private:
     friend struct TForm1Inspector;  // read access for the tests
 
+    // The count in words on the tooltip and for screen readers, set with the display.
+    void ShowCountSummary(std::int32_t count);
     void CreateLayers();
     void CreateLabels();
     void CreateMenu();

@@ -4,6 +4,7 @@
 #include "framework/Image.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
+#include "monitor/TrashSummary.h"
 #include "shell/bin_counter.h"
 
 std::int32_t TForm1::CountBinItems()
@@ -32,14 +33,20 @@ void TForm1::RefreshBin()
         }
         LabCnt->SetCaption(QString::number(count));
         LabCnt2->SetCaption(LabCnt->Caption());
-        setAccessibleDescription(count == 0 ? QStringLiteral("The trash is empty")
-                                            : QStringLiteral("%1 items in the trash").arg(count));
+        ShowCountSummary(count);
         FLastCount = count;
     } catch (...) {
         // The display cannot be trusted any more: the gadget closes (and,
         // once it is the main window, the program ends) without a message.
         Close();
     }
+}
+
+void TForm1::ShowCountSummary(std::int32_t count)
+{
+    const QString summary = TrashSummary(count);
+    setToolTip(summary);
+    setAccessibleDescription(summary);
 }
 
 void TForm1::Timer2Timer(QObject*)

@@ -2,12 +2,16 @@
 // empty command, changed only when the total changes.
 #include "tests/gadget/GadgetFixture.h"
 
+#include "framework/CoolTrayIcon.h"
 #include "framework/Image.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "framework/Timer.h"
 
+#include <QHelpEvent>
+#include <QSystemTrayIcon>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -102,6 +106,31 @@ TEST_F(GadgetTest, IntervalsBeyondWhatQtTakesInOneGoStillCount)
     form->Timer2->SetEnabled(true);
     EXPECT_TRUE(form->Timer2->IsCounting());
     EXPECT_EQ(form->Timer2->Interval(), 4294967295u);
+}
+
+// Hovering shows the count the label cuts off; the text follows every change
+// of the display, and the tray icon has none.
+TEST_F(GadgetTest, TooltipSaysTheFullCount)
+{
+    auto form = StartGadget();
+    form->show();
+    for (const auto& [items, text] : {std::pair{1234, "1234 items in the trash"}, {1, "1 item in the trash"},
+                                      {2, "2 items in the trash"}, {0, "The trash is empty"}}) {
+        SetTrashItems(items);
+        form->RefreshBin();
+        // A help event on the count label, as a hover sends it: the label has
+        // no tooltip of its own, so it reaches the window.
+        QWidget* label = form->LabCnt;
+        const QPoint at(5, 5);
+        QHelpEvent hover(QEvent::ToolTip, at, label->mapToGlobal(at));
+        QApplication::sendEvent(label, &hover);
+        EXPECT_TRUE(QToolTip::isVisible()) << items;
+        EXPECT_EQ(QToolTip::text(), QString::fromLatin1(text));
+        EXPECT_EQ(form->accessibleDescription(), QString::fromLatin1(text));
+        QToolTip::hideText();
+    }
+    for (const QSystemTrayIcon* tray : form->CoolTrayIcon1->findChildren<QSystemTrayIcon*>())
+        EXPECT_EQ(tray->toolTip(), QString());
 }
 
 }  // namespace

@@ -197,6 +197,7 @@ protected:
         EXPECT_TRUE(form.LabCnt2->isHidden());
         EXPECT_FALSE(form.EmptyTrashlet1->Enabled());
         EXPECT_EQ(form.accessibleDescription(), QStringLiteral("The trash is empty"));
+        EXPECT_EQ(form.toolTip(), QStringLiteral("The trash is empty"));
     }
 
     bool answer = true;
