@@ -23,11 +23,13 @@ tray__settings_are() {
 }
 
 # tray_popups: the gadget's mapped override-redirect windows on the root (open
-# menus), one id a line.
+# menus, not its tooltip), one id a line.
 tray_popups() {
   local window info
   for window in $(xwininfo -root -children 2>/dev/null | grep -o '^ *0x[0-9a-f]*'); do
     [[ "$(e2e_window_pid "$window")" == "$E2E_GADGET_PID" ]] || continue
+    # The gadget's tooltip is override-redirect too, but no menu.
+    xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP && continue
     info=$(xwininfo -id "$window" 2>/dev/null) || continue
     grep -q 'Map State: IsViewable' <<<"$info" && grep -q 'Override Redirect State: yes' <<<"$info" &&
       echo "$window"
