@@ -6,7 +6,7 @@
 #include <climits>
 
 namespace {
-bool timers_exhausted = false;
+int timers_exhausted = 0;  // how many ExhaustedForTesting live
 }
 
 TTimer::TTimer(QObject* owner) : QObject(owner)
@@ -15,10 +15,8 @@ TTimer::TTimer(QObject* owner) : QObject(owner)
     connect(&timer_, &QTimer::timeout, this, &TTimer::OnPieceElapsed);
 }
 
-void TTimer::SetTimersExhaustedForTesting(bool exhausted)
-{
-    timers_exhausted = exhausted;
-}
+TTimer::ExhaustedForTesting::ExhaustedForTesting() { ++timers_exhausted; }
+TTimer::ExhaustedForTesting::~ExhaustedForTesting() { --timers_exhausted; }
 
 void TTimer::SetEnabled(bool enabled)
 {

@@ -23,9 +23,15 @@ public:
 
     std::function<void()> OnTimer;
 
-    // Test seam: while set, starting a timer fails as when the system has no
-    // timer left to give.
-    static void SetTimersExhaustedForTesting(bool exhausted);
+    // Test seam: while one of these lives, starting a timer fails as when the
+    // system has no timer left to give.
+    class ExhaustedForTesting final {
+    public:
+        ExhaustedForTesting();
+        ~ExhaustedForTesting();
+        ExhaustedForTesting(const ExhaustedForTesting&) = delete;
+        ExhaustedForTesting& operator=(const ExhaustedForTesting&) = delete;
+    };
 
     // True while a countdown runs (enabled, interval not 0).
     bool IsCounting() const { return timer_.isActive(); }

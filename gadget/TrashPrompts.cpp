@@ -70,17 +70,28 @@ TrashPrompts DialogTrashPrompts()
     return prompts;
 }
 
-TrashPrompts& CurrentTrashPrompts()
+namespace {
+const TrashPrompts* testPrompts = nullptr;
+}
+
+const TrashPrompts& CurrentTrashPrompts()
 {
-    static TrashPrompts prompts = DialogTrashPrompts();
-    return prompts;
+    static const TrashPrompts dialogs = DialogTrashPrompts();
+    return testPrompts ? *testPrompts : dialogs;
+}
+
+TrashPromptsForTesting::TrashPromptsForTesting() : previous_(std::exchange(testPrompts, &prompts)) {}
+
+TrashPromptsForTesting::~TrashPromptsForTesting()
+{
+    testPrompts = previous_;
 }
 
 void TrashDroppedItems(QWidget* owner, const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
-    TrashPrompts& prompts = CurrentTrashPrompts();
+    const TrashPrompts& prompts = CurrentTrashPrompts();
     const QString question = paths.size() == 1
         ? QStringLiteral("Move \"%1\" to the trash?").arg(QFileInfo(paths.front()).fileName())
         : QStringLiteral("Move the %1 dropped items to the trash?").arg(paths.size());
@@ -128,7 +139,7 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths)
 
 void EmptyAllTrashes(QWidget* owner)
 {
-    TrashPrompts& prompts = CurrentTrashPrompts();
+    const TrashPrompts& prompts = CurrentTrashPrompts();
     const shell::TrashListing listing = shell::list_user_trash_contents(shell::environment_from_process());
     if (listing.entry_count() == 0)
         return;  // nothing to ask about

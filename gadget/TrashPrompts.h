@@ -25,10 +25,25 @@ struct TrashPrompts {
 };
 
 // The prompts in use: the dialogs, unless a test replaced them.
-TrashPrompts& CurrentTrashPrompts();
+const TrashPrompts& CurrentTrashPrompts();
 
 // The dialogs themselves.
 TrashPrompts DialogTrashPrompts();
+
+// Test seam: while one of these lives, the trash operations use its prompts
+// (the dialogs to start with; a test replaces the ones it answers).
+class TrashPromptsForTesting final {
+public:
+    TrashPromptsForTesting();
+    ~TrashPromptsForTesting();
+    TrashPromptsForTesting(const TrashPromptsForTesting&) = delete;
+    TrashPromptsForTesting& operator=(const TrashPromptsForTesting&) = delete;
+
+    TrashPrompts prompts = DialogTrashPrompts();
+
+private:
+    const TrashPrompts* previous_;
+};
 
 // Moves dropped items to the trash: one confirmation for all, a progress
 // window for long work, a question for each item that fails. Items that

@@ -124,13 +124,14 @@ void TForm1::CreateLabels()
 
 void TForm1::CreateMenu()
 {
-    ImageList1 = new TImageList;
+    ownedImageList_ = std::make_unique<TImageList>();
+    ImageList1 = ownedImageList_.get();
     ImageList1->Add(QIcon(QStringLiteral(":/images/glyph_open.png")));
     ImageList1->Add(QIcon(QStringLiteral(":/images/glyph_clear.png")));
     ImageList1->Add(QIcon(QStringLiteral(":/images/glyph_empty.png")));
 
     auto item = [this](const char* name, const QString& caption, std::function<void()> handler = {}) {
-        auto* menuItem = new TMenuItem(this, QString::fromLatin1(name), caption);
+        auto* menuItem = ownedMenuItems_.emplace_back(std::make_unique<TMenuItem>(this, QString::fromLatin1(name), caption)).get();
         menuItem->OnClick = std::move(handler);
         return menuItem;
     };
@@ -172,8 +173,10 @@ void TForm1::CreateMenu()
 
 void TForm1::CreateDialogsAndTray()
 {
-    OpenPictureDialog1 = new TOpenPictureDialog;
-    ColorDialog1 = new TColorDialog;
+    ownedPictureDialog_ = std::make_unique<TOpenPictureDialog>();
+    OpenPictureDialog1 = ownedPictureDialog_.get();
+    ownedColorDialog_ = std::make_unique<TColorDialog>();
+    ColorDialog1 = ownedColorDialog_.get();
     CoolTrayIcon1 = new TCoolTrayIcon(this, QStringLiteral("CoolTrayIcon1"), QIcon(QStringLiteral(":/images/tray.ico")));
     CoolTrayIcon1->PopupMenu = PopupMenu1;
     CoolTrayIcon1->OnClick = [this] { CoolTrayIcon1Click(CoolTrayIcon1); };

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TImage;
 class TLabel;
@@ -159,4 +160,10 @@ private:
 
     TMouseHandlers surfaceMouse_;
     std::unique_ptr<shell::BinCounter> bins_;
+    // The components that are not widgets, which the window owns through
+    // these; the public pointers above name them.
+    std::unique_ptr<TImageList> ownedImageList_;
+    std::vector<std::unique_ptr<TMenuItem>> ownedMenuItems_;
+    std::unique_ptr<TOpenPictureDialog> ownedPictureDialog_;
+    std::unique_ptr<TColorDialog> ownedColorDialog_;
 };

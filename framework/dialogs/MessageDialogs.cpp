@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+#include <utility>
+
 namespace {
 
 constexpr int kAboutIconSide = 32;
@@ -70,9 +72,11 @@ void Beep()
     QApplication::beep();
 }
 
-void SetBeepSinkForTesting(std::function<void()> sink)
+BeepSinkForTesting::BeepSinkForTesting(std::function<void()> sink) : previous_(std::exchange(BeepSink(), std::move(sink))) {}
+
+BeepSinkForTesting::~BeepSinkForTesting()
 {
-    BeepSink() = std::move(sink);
+    BeepSink() = std::move(previous_);
 }
 
 bool ConfirmYesNo(QWidget* parent, const QString& caption, const QString& text, bool defaultYes)

@@ -32,9 +32,18 @@ int ShowAbout(const QString& text);
 // The default system beep: the display's bell.
 void Beep();
 
-// Test seam: while set, Beep() calls `sink` instead of ringing the bell (the
-// offscreen platform has no bell to listen to). An empty function restores it.
-void SetBeepSinkForTesting(std::function<void()> sink);
+// Test seam: while one of these lives, Beep() calls its sink instead of
+// ringing the bell (the offscreen platform has no bell to listen to).
+class BeepSinkForTesting final {
+public:
+    explicit BeepSinkForTesting(std::function<void()> sink);
+    ~BeepSinkForTesting();
+    BeepSinkForTesting(const BeepSinkForTesting&) = delete;
+    BeepSinkForTesting& operator=(const BeepSinkForTesting&) = delete;
+
+private:
+    std::function<void()> previous_;
+};
 
 // A Yes/No question with the question icon. `defaultYes` picks the default
 // button (taken by Enter); Escape and closing the window answer No. Returns

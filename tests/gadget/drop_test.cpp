@@ -112,7 +112,7 @@ protected:
         dataHome.emplace("XDG_DATA_HOME", root.path() + "/data");
         drops = root.path() + "/drops";
         fs::create_directories(drops);
-        TrashPrompts& prompts = CurrentTrashPrompts();
+        TrashPrompts& prompts = testPrompts.prompts;
         prompts.Confirm = [this](QWidget*, const QString& caption, const QString& text) {
             questions << caption + QStringLiteral(": ") + text;
             return confirm;
@@ -129,7 +129,6 @@ protected:
 
     void TearDown() override
     {
-        CurrentTrashPrompts() = DialogTrashPrompts();
         GadgetTest::TearDown();
     }
 
@@ -209,6 +208,7 @@ protected:
     TrashPrompts::FailureChoice failureChoice = TrashPrompts::FailureChoice::Skip;
     bool deleteForGood = false;
     QStringList questions;
+    TrashPromptsForTesting testPrompts;
     QStringList failedItems;
     QStringList deleteQuestions;
 };
@@ -349,7 +349,7 @@ class DropFailureTest : public DropTest, public ::testing::WithParamInterface<Fa
 TEST_P(DropFailureTest, AnItemThatFailsAsksToSkipOrStop)
 {
     const FailureCase c = GetParam();
-    CurrentTrashPrompts().ItemFailed = DialogTrashPrompts().ItemFailed;
+    testPrompts.prompts.ItemFailed = DialogTrashPrompts().ItemFailed;
     auto form = ShownGadget();
     const std::vector<std::string> items = {Make("first.txt"), Make("locked/stuck.txt"), Make("last.txt")};
     ImmutableGuard immutable(drops + "/locked");
@@ -394,7 +394,7 @@ TEST_F(DropTest, AClosedGadgetStopsTheDropAfterTheItemItIsOn)
     if (!immutable.set())
         GTEST_SKIP() << "chattr +i does not work on " << drops << " (needs root and ext4)";
     // The close arrives while the first item's failure is being asked about.
-    CurrentTrashPrompts().ItemFailed = [&](QWidget*, const QString&, const QString&) {
+    testPrompts.prompts.ItemFailed = [&](QWidget*, const QString&, const QString&) {
         form->Close();
         return TrashPrompts::FailureChoice::Skip;
     };
@@ -445,7 +445,7 @@ TEST(BackgroundJobTest, ProgressWindowShowsForLongWorkButNotOverAQuestion)
 
 TEST_F(DropTest, AnItemOnAReadOnlyVolumeIsKeptByTheDefaultAnswer)
 {
-    CurrentTrashPrompts().DeleteForGood = DialogTrashPrompts().DeleteForGood;
+    testPrompts.prompts.DeleteForGood = DialogTrashPrompts().DeleteForGood;
     TmpfsGuard volume(drops + "/volume");
     if (!volume.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";

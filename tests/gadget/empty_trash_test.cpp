@@ -109,7 +109,7 @@ protected:
         if (shell::list_user_trash_contents(volumesOnly).entry_count() != 0)
             GTEST_SKIP() << "a trash on a mounted volume of this machine holds items; emptying would delete them";
 
-        TrashPrompts& prompts = CurrentTrashPrompts();
+        TrashPrompts& prompts = testPrompts.prompts;
         prompts.Confirm = [this](QWidget*, const QString&, const QString& text) {
             questions << text;
             return answer;
@@ -122,7 +122,6 @@ protected:
 
     void TearDown() override
     {
-        CurrentTrashPrompts() = DialogTrashPrompts();
         application.SetMainForm(nullptr);
         for (const std::string& path : immutable_)
             testing_support::set_immutable(path, false);
@@ -204,6 +203,7 @@ protected:
     QStringList questions;
     std::vector<QStringList> reports;
     int opened = 0;
+    TrashPromptsForTesting testPrompts;
 
 private:
     std::optional<testing_support::EnvGuard> dataHome_;
@@ -214,7 +214,7 @@ private:
 
 TEST_F(TrashCommandsTest, DecliningTheRealConfirmationKeepsEverything)
 {
-    CurrentTrashPrompts() = DialogTrashPrompts();
+    testPrompts.prompts = DialogTrashPrompts();
     for (const auto& [items, question] : {std::pair{1, "Permanently delete the item in the trash?"},
                                           std::pair{3, "Permanently delete all 3 items in the trash?"}}) {
         FillTrash(items);
@@ -424,9 +424,10 @@ TEST_F(TrashCommandsTest, AnErrorInTheAnimationsOwnStepsClosesTheGadgetSilently)
     auto form = ShownGadget(/*animation=*/false, /*autoUpdate=*/true);
     application.SetMainForm(form.get());
     // Starting the timer again, the last step, fails.
-    TTimer::SetTimersExhaustedForTesting(true);
-    Choose(form->EmptyTrashlet1);
-    TTimer::SetTimersExhaustedForTesting(false);
+    {
+        const TTimer::ExhaustedForTesting noTimers;
+        Choose(form->EmptyTrashlet1);
+    }
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(errors.isEmpty()) << "no message";
     EXPECT_EQ(TForm1Inspector::LastCount(*form), 0) << "the steps before it ran";

@@ -67,13 +67,10 @@ protected:
     {
         GadgetTest::SetUp();
         application.SetTitle(QStringLiteral("Trashlet"));
-        SetBeepSinkForTesting([this] { ++beeps; });
     }
 
     void TearDown() override
     {
-        SetBeepSinkForTesting({});
-        TTimer::SetTimersExhaustedForTesting(false);
         GadgetTest::TearDown();
     }
 
@@ -155,6 +152,7 @@ protected:
     }
 
     int beeps = 0;
+    const BeepSinkForTesting beepSink{[this] { ++beeps; }};
     ShownInputBox inputBox;
 };
 
@@ -314,7 +312,7 @@ TEST_F(MenuCommandsTest, AutoUpdateWithoutATimerLeavesCheckMarkAndFile)
     const std::string before = "[Config]\nAutoUpdate=0\nInterval=5000\n";
     WriteSettings(before);
     auto form = StartGadget();
-    TTimer::SetTimersExhaustedForTesting(true);
+    const TTimer::ExhaustedForTesting noTimers;
 
     Choose(form->AutoUpdate1);
 
@@ -330,7 +328,7 @@ TEST_F(MenuCommandsTest, IntervalWithoutATimerKeepsTheNewIntervalStoppedAndUnsav
     WriteSettings(before);
     auto form = StartGadget();
     ASSERT_TRUE(form->Timer2->IsCounting());
-    TTimer::SetTimersExhaustedForTesting(true);
+    const TTimer::ExhaustedForTesting noTimers;
 
     AnswerInputBox("1500", true);
     Choose(form->Interval1);

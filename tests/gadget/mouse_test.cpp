@@ -171,10 +171,10 @@ TEST_F(MouseTest, KeyboardOpensTheMenuAtTheGadgetsCorner)
 TEST_F(MouseTest, DoubleClickOpensTheTrashAndEndsTheDrag)
 {
     int opened = 0;
-    CurrentTrashPrompts().OpenTrashFolder = [&] { ++opened; };
+    TrashPromptsForTesting testPrompts;
+    testPrompts.prompts.OpenTrashFolder = [&] { ++opened; };
     auto form = ShownGadget();
     QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
-    CurrentTrashPrompts() = DialogTrashPrompts();
     EXPECT_EQ(opened, 1);
     EXPECT_NE(ReadSettings().find("AutoUpdate="), std::string::npos) << "the releases saved";
 }

@@ -61,9 +61,10 @@ TEST_F(GadgetTest, MenuHoldsEveryEntryInOrder)
 TEST_F(GadgetTest, ErrorDuringStartUpIsShownAndLeavesTheDesignedWindow)
 {
     WriteSettings("[Config]\nLeft=100\nTop=120\nAutoUpdate=1\n");
-    TTimer::SetTimersExhaustedForTesting(true);
-    auto form = StartGadget();
-    TTimer::SetTimersExhaustedForTesting(false);
+    auto form = [this] {
+        const TTimer::ExhaustedForTesting noTimers;
+        return StartGadget();
+    }();
     ASSERT_EQ(errors, QStringList{QStringLiteral("Not enough timers available.")});
     EXPECT_EQ(form->size(), QSize(344, 218)) << "the steps after the error did not run";
     EXPECT_EQ(TForm1Inspector::LastCount(*form), 0) << "no first refresh";
