@@ -9,6 +9,7 @@
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/BackgroundJob.h"
 #include "gadget/TrashPrompts.h"
+#include "monitor/BinDisplay.h"
 #include "shell/trash_empty.h"
 
 #include <QCoreApplication>
@@ -57,13 +58,9 @@ void TForm1::PlayEmptyAnimation()
             }
             ImaAnime->hide();
         }
-        ImaGomi->AssignPicture(*ImaEmpty);
+        ShowDisplay(DisplayFor(0, FObjectLimit));
         ImaGomi->show();
         FLastCount = 0;
-        ShowCountSummary(0);
-        LabCnt->hide();
-        LabCnt2->hide();
-        EmptyTrashlet1->SetEnabled(false);
         if (AutoUpdate1->Checked())
             Timer2->SetEnabled(true);
     } catch (...) {

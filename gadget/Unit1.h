@@ -17,6 +17,7 @@ class TImageList;
 class TOpenPictureDialog;
 class TColorDialog;
 class TCoolTrayIcon;
+struct BinDisplay;
 namespace shell {
 class BinCounter;
 }
@@ -78,6 +79,9 @@ public:
     // Bin monitor.
     std::int32_t CountBinItems();
     void RefreshBin();
+    // Shows a display on the gadget: picture, count labels, the empty
+    // command and what screen readers say.
+    void ShowDisplay(const BinDisplay& display);
     void Timer2Timer(QObject* Sender);
     // Settings file.
     void LoadSettings();
@@ -134,8 +138,6 @@ protected:
 private:
     friend struct TForm1Inspector;  // read access for the tests
 
-    // The count in words on the tooltip and for screen readers, set with the display.
-    void ShowCountSummary(std::int32_t count);
     void CreateLayers();
     void CreateLabels();
     void CreateMenu();

@@ -4,7 +4,7 @@
 #include "framework/Image.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
-#include "monitor/TrashSummary.h"
+#include "monitor/BinDisplay.h"
 #include "shell/bin_counter.h"
 
 std::int32_t TForm1::CountBinItems()
@@ -20,20 +20,7 @@ void TForm1::RefreshBin()
         const std::int32_t count = CountBinItems();
         if (count == FLastCount)
             return;
-        if (count != 0) {
-            ImaGomi->AssignPicture(count < FObjectLimit ? *ImaFull : *ImaFull2);
-            LabCnt->setVisible(true);
-            LabCnt2->setVisible(true);
-            EmptyTrashlet1->SetEnabled(true);
-        } else {
-            ImaGomi->AssignPicture(*ImaEmpty);
-            LabCnt->setVisible(false);
-            LabCnt2->setVisible(false);
-            EmptyTrashlet1->SetEnabled(false);
-        }
-        LabCnt->SetCaption(QString::number(count));
-        LabCnt2->SetCaption(LabCnt->Caption());
-        ShowCountSummary(count);
+        ShowDisplay(DisplayFor(count, FObjectLimit));
         FLastCount = count;
     } catch (...) {
         // The display cannot be trusted any more: the gadget closes (and,
@@ -42,11 +29,19 @@ void TForm1::RefreshBin()
     }
 }
 
-void TForm1::ShowCountSummary(std::int32_t count)
+void TForm1::ShowDisplay(const BinDisplay& display)
 {
-    const QString summary = TrashSummary(count);
-    setToolTip(summary);
-    setAccessibleDescription(summary);
+    const TImage* picture = display.look == BinLook::Empty ? ImaEmpty
+                            : display.look == BinLook::Full ? ImaFull
+                                                            : ImaFull2;
+    ImaGomi->AssignPicture(*picture);
+    LabCnt->SetCaption(display.caption);
+    LabCnt2->SetCaption(display.caption);
+    LabCnt->setVisible(display.countVisible);
+    LabCnt2->setVisible(display.countVisible);
+    EmptyTrashlet1->SetEnabled(display.emptyCommandEnabled);
+    setToolTip(display.summary);
+    setAccessibleDescription(display.summary);
 }
 
 void TForm1::Timer2Timer(QObject*)

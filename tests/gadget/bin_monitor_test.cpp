@@ -7,6 +7,7 @@
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "framework/Timer.h"
+#include "monitor/BinDisplay.h"
 
 #include <QHelpEvent>
 #include <QSystemTrayIcon>
@@ -56,6 +57,31 @@ INSTANTIATE_TEST_SUITE_P(Limits, RefreshLookTest,
                                            LookCase{29, 30, Look::Full}, LookCase{30, 30, Look::Fuller},
                                            LookCase{31, 30, Look::Fuller}, LookCase{1, 0, Look::Fuller},
                                            LookCase{3, -5, Look::Fuller}));
+
+// The choice itself, without a window: the cases the window cannot reach
+// with real trash folders (a count past 2^31 arrives negative).
+TEST(DisplayFor, ChoosesLookCaptionAndWhatScreenReadersSay)
+{
+    struct Case {
+        std::int32_t count;
+        std::int32_t limit;
+        BinLook look;
+        const char* spoken;
+    };
+    for (const Case& c : {Case{0, 30, BinLook::Empty, "The trash is empty"},
+                          Case{0, 0, BinLook::Empty, "The trash is empty"},
+                          Case{1, 30, BinLook::Full, "1 item in the trash"},
+                          Case{30, 30, BinLook::Fuller, "30 items in the trash"},
+                          Case{-2147483647 - 1, 30, BinLook::Full, "-2147483648 items in the trash"}}) {
+        SCOPED_TRACE(c.count);
+        const BinDisplay display = DisplayFor(c.count, c.limit);
+        EXPECT_EQ(display.look, c.look);
+        EXPECT_EQ(display.caption, QString::number(c.count));
+        EXPECT_EQ(display.countVisible, c.count != 0);
+        EXPECT_EQ(display.emptyCommandEnabled, c.count != 0);
+        EXPECT_EQ(display.summary, QString::fromLatin1(c.spoken));
+    }
+}
 
 TEST_F(GadgetTest, DesignCaptionUntilTheFirstRefresh)
 {
