@@ -48,15 +48,31 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& ident, bo
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
+    WriteStrings({{section, ident, value}});
+}
+
+void TIniFile::WriteStrings(const std::vector<Entry>& entries)
+{
+    bool refusedValue = false;
     try {
         ini::Profile profile(ini::read_profile_file_for_update(fileName_));
-        profile.write(section, ident, value);
-        ini::replace_profile_file(fileName_, profile.text());
+        const std::string before = profile.text();
+        for (const Entry& entry : entries) {
+            if (!ini::Profile::storable(entry.section, entry.ident, entry.value)) {
+                refusedValue = true;
+                break;
+            }
+            profile.write(entry.section, entry.ident, entry.value);
+        }
+        if (!refusedValue || profile.text() != before)
+            ini::replace_profile_file(fileName_, profile.text());
     } catch (const std::exception&) {
-        // Whatever stopped the write (a refused file or folder, a full disk,
-        // a value no line can hold), the user sees the one message.
-        throw EIniFileException("Unable to write to " + full_path(fileName_));
+        refusedValue = true;
     }
+    // Whatever stopped the writes (a refused file or folder, a full disk, a
+    // value no line can hold), the user sees the one message.
+    if (refusedValue)
+        throw EIniFileException("Unable to write to " + full_path(fileName_));
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The framework's INI file class. The object only records the file name:
 // every read and every write goes to the file by name, and nothing is held
@@ -19,6 +20,16 @@ public:
     void WriteString(const std::string& section, const std::string& ident, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& ident, int value);
     void WriteBool(const std::string& section, const std::string& ident, bool value);
+
+    // Several writes with one replace of the file, in order. A value that no
+    // line can hold stops them there: the file gets the writes before it, and
+    // the refusal is thrown. A refused file takes none of them.
+    struct Entry {
+        std::string section;
+        std::string ident;
+        std::string value;
+    };
+    void WriteStrings(const std::vector<Entry>& entries);
 
     const std::string& FileName() const { return fileName_; }
 

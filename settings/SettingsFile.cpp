@@ -8,13 +8,11 @@
 #include "framework/Menus.h"
 #include "framework/SysUtils.h"
 #include "framework/Timer.h"
-#include "settings/SettingsKeys.h"
+#include "settings/GadgetSettings.h"
 #include "settings/SettingsLocation.h"
 
 #include <QFileInfo>
 #include <QTimer>
-
-namespace keys = settings_keys;
 
 namespace {
 
@@ -26,26 +24,24 @@ QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray
 void TForm1::LoadSettings()
 {
     FIniPath = SettingsFilePath();
-    const TIniFile ini(Local(FIniPath));
+    const GadgetSettings settings = ReadGadgetSettings(TIniFile(Local(FIniPath)));
 
-    const bool topMost = ini.ReadBool(keys::kSection, keys::kTopMost.name, keys::kTopMost.fallback);
-    AlwaysTop1->SetChecked(topMost);
-    if (topMost)
+    AlwaysTop1->SetChecked(settings.topMost);
+    if (settings.topMost)
         ApplyStayOnTop(true);
-    FSavedLeft = ini.ReadInteger(keys::kSection, keys::kLeft.name, keys::kLeft.fallback);
-    FSavedTop = ini.ReadInteger(keys::kSection, keys::kTop.name, keys::kTop.fallback);
-    Lock1->SetChecked(ini.ReadBool(keys::kSection, keys::kPosition.name, keys::kPosition.fallback));
-    Anime1->SetChecked(ini.ReadBool(keys::kSection, keys::kAnime.name, keys::kAnime.fallback));
-    Trayicon1->SetChecked(ini.ReadBool(keys::kSection, keys::kTrayIcon.name, keys::kTrayIcon.fallback));
+    FSavedLeft = settings.left;
+    FSavedTop = settings.top;
+    Lock1->SetChecked(settings.position);
+    Anime1->SetChecked(settings.anime);
+    Trayicon1->SetChecked(settings.trayIcon);
     CoolTrayIcon1->SetIconVisible(Trayicon1->Checked());
-    const bool autoUpdate = ini.ReadBool(keys::kSection, keys::kAutoUpdate.name, keys::kAutoUpdate.fallback);
-    Timer2->SetEnabled(autoUpdate);
-    AutoUpdate1->SetChecked(autoUpdate);
-    LabCnt->SetFontColor(ini.ReadInteger(keys::kSection, keys::kColor1.name, keys::kColor1.fallback));
-    LabCnt2->SetFontColor(ini.ReadInteger(keys::kSection, keys::kColor2.name, keys::kColor2.fallback));
+    Timer2->SetEnabled(settings.autoUpdate);
+    AutoUpdate1->SetChecked(settings.autoUpdate);
+    LabCnt->SetFontColor(settings.color1);
+    LabCnt2->SetFontColor(settings.color2);
 
-    const QString tile = FromLocal(ini.ReadString(keys::kSection, keys::kTile.name, keys::kTile.fallback));
-    if (tile != QLatin1String(keys::kTile.fallback) && QFileInfo(tile).isFile()) {
+    const QString tile = FromLocal(settings.tile);
+    if (settings.tile != GadgetSettings().tile && QFileInfo(tile).isFile()) {
         try {
             LoadTilePicture(tile);
             FTilePath = tile;
@@ -59,25 +55,26 @@ void TForm1::LoadSettings()
         }
     }
 
-    FObjectLimit = ini.ReadInteger(keys::kSection, keys::kObject.name, keys::kObject.fallback);
-    Timer2->SetInterval(static_cast<std::uint32_t>(
-        ini.ReadInteger(keys::kSection, keys::kInterval.name, keys::kInterval.fallback)));
+    FObjectLimit = settings.object;
+    Timer2->SetInterval(settings.interval);
 }
 
 void TForm1::SaveSettings()
 {
     FIniPath = SettingsFilePath();
-    TIniFile ini(Local(FIniPath));
-    ini.WriteInteger(keys::kSection, keys::kLeft.name, geometry().x());
-    ini.WriteInteger(keys::kSection, keys::kTop.name, geometry().y());
-    ini.WriteBool(keys::kSection, keys::kAutoUpdate.name, AutoUpdate1->Checked());
-    ini.WriteBool(keys::kSection, keys::kTopMost.name, AlwaysTop1->Checked());
-    ini.WriteString(keys::kSection, keys::kTile.name, Local(FTilePath));
-    ini.WriteBool(keys::kSection, keys::kPosition.name, Lock1->Checked());
-    ini.WriteBool(keys::kSection, keys::kAnime.name, Anime1->Checked());
-    ini.WriteInteger(keys::kSection, keys::kColor1.name, LabCnt->FontColor());
-    ini.WriteInteger(keys::kSection, keys::kColor2.name, LabCnt2->FontColor());
-    ini.WriteBool(keys::kSection, keys::kTrayIcon.name, Trayicon1->Checked());
-    ini.WriteInteger(keys::kSection, keys::kObject.name, FObjectLimit);
-    ini.WriteInteger(keys::kSection, keys::kInterval.name, static_cast<std::int32_t>(Timer2->Interval()));
+    GadgetSettings settings;
+    settings.left = geometry().x();
+    settings.top = geometry().y();
+    settings.autoUpdate = AutoUpdate1->Checked();
+    settings.topMost = AlwaysTop1->Checked();
+    settings.tile = Local(FTilePath);
+    settings.position = Lock1->Checked();
+    settings.anime = Anime1->Checked();
+    settings.color1 = LabCnt->FontColor();
+    settings.color2 = LabCnt2->FontColor();
+    settings.trayIcon = Trayicon1->Checked();
+    settings.object = FObjectLimit;
+    settings.interval = Timer2->Interval();
+    TIniFile file(Local(FIniPath));
+    WriteGadgetSettings(file, settings);
 }

@@ -1,4 +1,4 @@
-// build/trashlet-bench [--quick] [count] [trash] [empty] [startup]
+// build/trashlet-bench [--quick] [count] [trash] [empty] [save] [startup]
 // Every comparison runs both sides in turns and prints
 // "ratio NAME MIN MEDIAN N" (ours / anchor over N pairs); absolute figures
 // print as "time NAME MIN MEDIAN N UNIT". No group named: all of them.
@@ -18,10 +18,10 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--quick")
             quick = true;
-        else if (arg == "count" || arg == "trash" || arg == "empty" || arg == "startup")
+        else if (arg == "count" || arg == "trash" || arg == "empty" || arg == "save" || arg == "startup")
             groups.insert(arg);
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [count] [trash] [empty] [startup]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quick] [count] [trash] [empty] [save] [startup]\n", argv[0]);
             return 2;
         }
     }
@@ -35,6 +35,8 @@ int main(int argc, char** argv)
             bench::run_trash_bench(quick);
         if (wanted("empty"))
             bench::run_empty_bench(quick);
+        if (wanted("save"))
+            bench::run_save_bench(quick);
         if (wanted("startup"))
             bench::run_startup_bench(program_dir, quick);
     } catch (const std::exception& error) {
