@@ -5,6 +5,7 @@
 #include "framework/Image.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
+#include "framework/SysUtils.h"
 #include "framework/Timer.h"
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/BackgroundJob.h"
@@ -36,8 +37,17 @@ void PauseHandlingEvents(int milliseconds)
 
 void TForm1::EmptyTrashlet1Click(QObject*)
 {
-    EmptyAllTrashes(this);
-    if (CountBinItems() != 0)
+    const bool listed = EmptyAllTrashes(this);
+    const int count = CountBinItems();
+    if (count != 0 && !listed) {
+        // The command was offered for items the listing cannot find: say so
+        // rather than do nothing.
+        throw Exception(QStringLiteral("The trash holds %1 items, but none of them could be found to delete; "
+                                       "its folders may have changed or cannot be read")
+                            .arg(count)
+                            .toStdString());
+    }
+    if (count != 0)
         return;
     Timer2->SetEnabled(false);
     PlayEmptyAnimation();

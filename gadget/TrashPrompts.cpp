@@ -1,5 +1,6 @@
 #include "gadget/TrashPrompts.h"
 
+#include "framework/SysUtils.h"
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/BackgroundJob.h"
 #include "shell/open_trash.h"
@@ -137,29 +138,42 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths)
     });
 }
 
-void EmptyAllTrashes(QWidget* owner)
+namespace {
+
+QStringList FailureLines(const std::vector<shell::DeleteFailure>& failures)
+{
+    QStringList lines;
+    for (const auto& failure : failures)
+        lines << FromLocal(failure.path) + QStringLiteral(": ") + QString::fromStdString(failure.message);
+    return lines;
+}
+
+}  // namespace
+
+bool EmptyAllTrashes(QWidget* owner)
 {
     const TrashPrompts& prompts = CurrentTrashPrompts();
     const shell::TrashListing listing = shell::list_user_trash_contents(shell::environment_from_process());
-    if (listing.entry_count() == 0)
-        return;  // nothing to ask about
+    if (listing.entry_count() == 0) {
+        if (!listing.unusable.empty())
+            throw Exception(("The trash cannot be emptied:\n" + FailureLines(listing.unusable).join(QLatin1Char('\n')))
+                                .toStdString());
+        return false;  // nothing to ask about
+    }
     const std::size_t items = listing.item_count();
     // Leftovers without an info file are no items of their own.
     const QString question = items == 0 ? QStringLiteral("Permanently delete everything in the trash?")
         : items == 1 ? QStringLiteral("Permanently delete the item in the trash?")
                      : QStringLiteral("Permanently delete all %1 items in the trash?").arg(items);
     if (!prompts.Confirm(owner, QStringLiteral("Empty Trash"), question))
-        return;
+        return true;
 
     std::vector<shell::DeleteFailure> failures;
     BackgroundJob job(owner, QStringLiteral("Empty Trash"), QStringLiteral("Deleting the items in the trash..."));
     job.Run([&](const BackgroundJob::Progress& progress) {
         failures = shell::empty_trash(listing, progress, &BackgroundJob::StopRequested);
     });
-    if (failures.empty())
-        return;
-    QStringList lines;
-    for (const auto& failure : failures)
-        lines << FromLocal(failure.path) + QStringLiteral(": ") + QString::fromStdString(failure.message);
-    prompts.ReportFailures(owner, QStringLiteral("Empty Trash"), lines);
+    if (!failures.empty())
+        prompts.ReportFailures(owner, QStringLiteral("Empty Trash"), FailureLines(failures));
+    return true;
 }

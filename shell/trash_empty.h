@@ -34,6 +34,9 @@ struct TrashDirListing {
 
 struct TrashListing {
     std::vector<TrashDirListing> dirs;
+    // Trashes left alone because their files/ or info/ is no real folder
+    // (the count leaves them out too); emptying reports them.
+    std::vector<DeleteFailure> unusable;
 
     // The items of the trash (one per .trashinfo): the N of "delete all N items".
     std::size_t item_count() const;
@@ -43,8 +46,9 @@ struct TrashListing {
 
 // Lists the given trash directories; a missing or unreadable one lists nothing.
 TrashListing list_trash_contents(const std::vector<std::string>& trash_dirs);
-// Lists every trash of the user: the home trash and the trashes of every
-// mounted volume, fixed or not.
+// Lists every trash of the user: the home trash (a link there is followed)
+// and the trashes of every mounted volume, fixed or not; trashes whose
+// files/ or info/ is no real folder go to `unusable` instead.
 TrashListing list_user_trash_contents(const TrashEnvironment& env);
 
 // Called as emptying goes with (done, total): total is the listing's
@@ -70,7 +74,8 @@ constexpr std::int64_t kLeftoverInfoAge = 60;
 // belong to an item that another program is trashing right now, so it stays,
 // and that is no failure.
 // Entries go in inode order, which keeps the file system's metadata writes
-// close together. Items trashed after the listing are left alone.
+// close together. Items trashed after the listing are left alone. The
+// listing's unusable trashes come first among the failures.
 // When `stop` says so, the entry being deleted is finished, the info files
 // of the items deleted so far go (and the directorysizes cache), and nothing
 // else is touched: every item keeps both its file and its info or loses both.

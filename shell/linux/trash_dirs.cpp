@@ -1,6 +1,7 @@
 #include "shell/linux/trash_dirs.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -26,15 +27,21 @@ bool is_own_directory(const struct stat& st, uid_t uid)
 std::optional<std::string> own_directory(const std::string& path, uid_t uid, bool create)
 {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0)
-        return is_own_directory(st, uid) ? std::optional(path) : std::nullopt;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (is_own_directory(st, uid))
+            return path;
+        errno = EPERM;  // taken by a link, a file or someone else's folder
+        return std::nullopt;
+    }
     if (errno != ENOENT || !create)
         return std::nullopt;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
     // Check what is there now: someone else may have made it between the calls.
-    if (::lstat(path.c_str(), &st) != 0 || !is_own_directory(st, uid))
+    if (::lstat(path.c_str(), &st) != 0 || !is_own_directory(st, uid)) {
+        errno = EPERM;
         return std::nullopt;
+    }
     return path;
 }
 
@@ -66,17 +73,25 @@ private:
     std::vector<std::string> dirs_;
 };
 
-std::vector<std::string> trash_dirs(const TrashEnvironment& env, const std::vector<Volume>& volumes, bool fixed_only)
+std::vector<std::string> trash_dirs(const TrashEnvironment& env, const std::vector<Volume>& volumes, bool fixed_only,
+                                    std::vector<UnusableTrash>* unusable)
 {
     DirectorySet dirs;
-    dirs.add(home_trash_dir(env));
+    dirs.add(home_trash_in_use(env));
     for (const Volume& volume : volumes) {
         if (fixed_only && !volume.fixed)
             continue;
         dirs.add(admin_trash_dir(volume.top_dir, env.uid, false));
         dirs.add(user_trash_dir(volume.top_dir, env.uid, false));
     }
-    return dirs.take();
+    std::vector<std::string> usable = dirs.take();
+    std::erase_if(usable, [&](const std::string& dir) {
+        std::optional<UnusableTrash> problem = trash_layout_problem(dir);
+        if (problem && unusable)
+            unusable->push_back(std::move(*problem));
+        return problem.has_value();
+    });
+    return usable;
 }
 
 }  // namespace
@@ -89,14 +104,45 @@ std::string home_trash_dir(const TrashEnvironment& env)
     return join(data_home, "Trash");
 }
 
+std::string home_trash_in_use(const TrashEnvironment& env)
+{
+    std::string dir = home_trash_dir(env);
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(dir.c_str(), nullptr)) {
+            dir = resolved;
+            std::free(resolved);
+        }
+    }
+    return dir;
+}
+
+std::optional<UnusableTrash> trash_layout_problem(const std::string& dir)
+{
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return UnusableTrash{dir, "Not a folder; this trash is left alone"};
+    for (const char* sub : {"files", "info"}) {
+        const std::string path = join(dir, sub);
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return UnusableTrash{path, S_ISLNK(st.st_mode) ? "A link, not a folder; this trash is left alone"
+                                                           : "Not a folder; this trash is left alone"};
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> admin_trash_dir(const std::string& top_dir, uid_t uid, bool create_user_dir)
 {
     const std::string shared = join(top_dir, ".Trash");
     struct stat st;
     // A link or a folder without the sticky bit could let others swap the
     // user's trash: such a .Trash is not used at all.
-    if (::lstat(shared.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_ISVTX))
+    if (::lstat(shared.c_str(), &st) != 0)
         return std::nullopt;
+    if (!S_ISDIR(st.st_mode) || !(st.st_mode & S_ISVTX)) {
+        errno = EPERM;
+        return std::nullopt;
+    }
     return own_directory(join(shared, std::to_string(uid)), uid, create_user_dir);
 }
 
@@ -105,14 +151,16 @@ std::optional<std::string> user_trash_dir(const std::string& top_dir, uid_t uid,
     return own_directory(join(top_dir, ".Trash-" + std::to_string(uid)), uid, create);
 }
 
-std::vector<std::string> trash_dirs_to_count(const TrashEnvironment& env, const std::vector<Volume>& volumes)
+std::vector<std::string> trash_dirs_to_count(const TrashEnvironment& env, const std::vector<Volume>& volumes,
+                                             std::vector<UnusableTrash>* unusable)
 {
-    return trash_dirs(env, volumes, true);
+    return trash_dirs(env, volumes, true, unusable);
 }
 
-std::vector<std::string> all_user_trash_dirs(const TrashEnvironment& env, const std::vector<Volume>& volumes)
+std::vector<std::string> all_user_trash_dirs(const TrashEnvironment& env, const std::vector<Volume>& volumes,
+                                             std::vector<UnusableTrash>* unusable)
 {
-    return trash_dirs(env, volumes, false);
+    return trash_dirs(env, volumes, false, unusable);
 }
 
 }  // namespace shell

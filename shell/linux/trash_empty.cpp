@@ -264,13 +264,17 @@ TrashListing list_trash_contents(const std::vector<std::string>& trash_dirs)
 TrashListing list_user_trash_contents(const TrashEnvironment& env)
 {
     const auto volumes = list_volumes(read_mount_table(env.mountinfo_path), env.sysfs_root);
-    return list_trash_contents(all_user_trash_dirs(env, volumes));
+    std::vector<UnusableTrash> unusable;
+    TrashListing listing = list_trash_contents(all_user_trash_dirs(env, volumes, &unusable));
+    for (auto& trash : unusable)
+        listing.unusable.push_back({std::move(trash.path), std::move(trash.reason)});
+    return listing;
 }
 
 std::vector<DeleteFailure> empty_trash(const TrashListing& listing, const EmptyProgress& progress,
                                        const EmptyStop& stop)
 {
-    std::vector<DeleteFailure> failures;
+    std::vector<DeleteFailure> failures = listing.unusable;
     ProgressReport report(listing, progress);
     for (const auto& dir : listing.dirs)
         if (!empty_one(dir, report, stop, failures))

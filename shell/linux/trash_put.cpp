@@ -227,29 +227,69 @@ struct Target {
     }
 };
 
-// Opens info/ and files/ of `dir`, making them when missing.
-void open_trash_folders(Target& target, const std::string& dir, bool follow_links)
+// Errors after which no trash can exist on a volume as it is: a read-only
+// file system, no permission, a file system without the operations a trash
+// needs, a name taken by a folder that is not the user's. Anything else (a
+// full disk, an I/O error, too many open files) may pass, so the item is
+// not offered for deletion for good.
+bool rules_out_a_trash(int error)
 {
-    const int trash_fd = open_folder(AT_FDCWD, dir.c_str(), follow_links);
+    switch (error) {
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+    case ENOSYS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Why a trash cannot take items: no trash on that volume for a lasting
+// reason, or a failure with its cause.
+TrashResult no_trash(int error, const std::string& context = {})
+{
+    if (rules_out_a_trash(error))
+        return failure(TrashOutcome::NoTrashHere, error, "No trash can be used on its volume: " + detail::error_text(error));
+    return failure(TrashOutcome::Failed, error, context + detail::error_text(error));
+}
+
+// Opens info/ and files/ of `dir`, making them when missing. A link is
+// followed only for the trash folder itself (`follow_root`); files/ and info/
+// must be real folders.
+void open_trash_folders(Target& target, const std::string& dir, bool follow_root)
+{
+    if (const auto problem = trash_layout_problem(dir)) {
+        target.refusal = failure(TrashOutcome::Failed, ENOTDIR, problem->path + ": " + problem->reason);
+        return;
+    }
+    const int trash_fd = open_folder(AT_FDCWD, dir.c_str(), follow_root);
     if (trash_fd < 0) {
-        target.refusal = failed(errno);
+        target.refusal = no_trash(errno);
         return;
     }
     struct stat st {};
     ::fstat(trash_fd, &st);
     for (const char* sub : {"info", "files"}) {
         if (::mkdirat(trash_fd, sub, 0700) != 0 && errno != EEXIST) {
-            target.refusal = failure(TrashOutcome::NoTrashHere, errno, detail::error_text(errno));
+            target.refusal = no_trash(errno);
             ::close(trash_fd);
             return;
         }
     }
-    target.info_fd = open_folder(trash_fd, "info", follow_links);
-    target.files_fd = open_folder(trash_fd, "files", follow_links);
+    target.info_fd = open_folder(trash_fd, "info", false);
+    target.files_fd = open_folder(trash_fd, "files", false);
     const int error = errno;
     ::close(trash_fd);
     if (target.info_fd < 0 || target.files_fd < 0) {
-        target.refusal = failed(error);
+        for (int* fd : {&target.info_fd, &target.files_fd})
+            if (*fd >= 0)
+                ::close(std::exchange(*fd, -1));
+        target.refusal = no_trash(error);
         return;
     }
     target.dir = canonical(dir);
@@ -333,9 +373,8 @@ struct TrashPutter::State {
     {
         home_looked_up = true;
         home = std::make_unique<Target>();
-        const std::string dir = home_trash_dir(env);
+        const std::string dir = home_trash_in_use(env);
         if (make_folders(dir)) {
-            // The home trash is the user's own: a link to it elsewhere is honoured.
             open_trash_folders(*home, dir, true);
             if (!home->refusal) {
                 home_dev = home->dev;
@@ -343,8 +382,7 @@ struct TrashPutter::State {
                 return;
             }
         } else {
-            home->refusal = failure(TrashOutcome::NoTrashHere, errno,
-                                   "The trash folder " + dir + " cannot be made: " + detail::error_text(errno));
+            home->refusal = no_trash(errno, "The trash folder " + dir + " cannot be made: ");
         }
         // Items on the file system that should hold the home trash have none.
         std::string probe = dir;
@@ -355,8 +393,6 @@ struct TrashPutter::State {
             home_dev = st.st_dev;
             home_dev_known = true;
         }
-        if (home->refusal->outcome == TrashOutcome::Failed)
-            home->refusal->outcome = TrashOutcome::NoTrashHere;
     }
 
     Target& volume_target(const std::string& path, dev_t dev)
@@ -374,20 +410,31 @@ struct TrashPutter::State {
             return target;
         }
         target.top = top;
-        std::optional<std::string> dir = admin_trash_dir(top, env.uid, true);
-        if (dir)
-            open_trash_folders(target, *dir, false);
-        if (!dir || target.refusal) {
-            target.refusal.reset();
-            dir = user_trash_dir(top, env.uid, true);
-            if (dir)
+        // $topdir/.Trash/$uid first, then $topdir/.Trash-$uid. Deleting for
+        // good is offered only when both are ruled out for a lasting
+        // reason; any other failure is reported with its cause.
+        std::optional<TrashResult> passing;
+        std::optional<TrashResult> lasting;
+        for (const bool admin : {true, false}) {
+            errno = 0;
+            const std::optional<std::string> dir =
+                admin ? admin_trash_dir(top, env.uid, true) : user_trash_dir(top, env.uid, true);
+            if (dir) {
                 open_trash_folders(target, *dir, false);
+                if (!target.refusal)
+                    break;
+            } else if (admin && errno == ENOENT) {
+                continue;  // no $topdir/.Trash: the usual case
+            } else {
+                target.refusal = no_trash(errno ? errno : EACCES);
+            }
+            auto& kept = target.refusal->outcome == TrashOutcome::NoTrashHere ? lasting : passing;
+            if (!kept)
+                kept = std::move(target.refusal);
+            target.refusal.reset();
         }
-        if (!dir)
-            target.refusal = failure(TrashOutcome::NoTrashHere, errno ? errno : EACCES,
-                                     "No trash can be used on its volume");
-        else if (target.refusal)
-            target.refusal->outcome = TrashOutcome::NoTrashHere;
+        if (target.info_fd < 0)
+            target.refusal = passing ? std::move(passing) : lasting ? std::move(lasting) : no_trash(EACCES);
         else if (target.dev != dev)
             target.refusal = failure(TrashOutcome::NoTrashHere, EXDEV, "The volume's trash lies on another file system");
         return target;

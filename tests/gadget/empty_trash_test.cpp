@@ -205,6 +205,8 @@ protected:
     int opened = 0;
     TrashPromptsForTesting testPrompts;
 
+    std::optional<testing_support::EnvGuard> otherData_;
+
 private:
     std::optional<testing_support::EnvGuard> dataHome_;
     std::vector<std::string> immutable_;
@@ -319,6 +321,64 @@ TEST_F(TrashCommandsTest, AnAlreadyEmptyTrashStillPlaysTheAnimation)
     EXPECT_TRUE(questions.isEmpty()) << "nothing to ask about";
     EXPECT_EQ(recorder.tops, StripTops(3));
     ExpectEmptyLook(*form);
+}
+
+TEST_F(TrashCommandsTest, AHomeTrashThatIsALinkIsEmptiedAsItIsCounted)
+{
+    const std::string moved = root / "other-disk/Trash";
+    fs::create_directories(moved);
+    fs::rename(root / "data/Trash", moved);
+    fs::create_directory_symlink(moved, root / "data/Trash");
+    FillTrash(2);
+    auto form = ShownGadget(/*animation=*/false);
+    ExpectFullLook(*form, 2);
+    Choose(form->EmptyTrashlet1);
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Permanently delete all 2 items in the trash?")});
+    ExpectEmptyLook(*form);
+    EXPECT_EQ(EntriesIn(moved + "/files") + EntriesIn(moved + "/info"), 0u);
+    EXPECT_TRUE(fs::is_symlink(root / "data/Trash"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The Empty command is on offer but there is nothing it may delete: it says
+// why in the error box instead of doing nothing.
+TEST_F(TrashCommandsTest, NothingToDeleteThoughTheCommandIsOfferedIsExplained)
+{
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::string error;
+    } cases[] = {
+        {"the count sees items the listing does not",
+         [this] {
+             // Emptying looks at another data folder than the count does.
+             otherData_.emplace("XDG_DATA_HOME", root.path() + "/other-data");
+         },
+         "The trash holds 2 items, but none of them could be found to delete; its folders may have changed or "
+         "cannot be read."},
+        {"the only trash has a link for its files folder",
+         [this] {
+             const std::string files = root.path() + "/data/Trash/files";
+             fs::rename(files, root.path() + "/precious");
+             fs::create_directory_symlink(root.path() + "/precious", files);
+         },
+         "The trash cannot be emptied:\n" + root.path() +
+             "/data/Trash/files: A link, not a folder; this trash is left alone."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillTrash(2);
+        auto form = ShownGadget(/*animation=*/false);
+        ExpectFullLook(*form, 2);
+        c.arrange();
+        errors.clear();
+        Choose(form->EmptyTrashlet1);
+        EXPECT_TRUE(questions.isEmpty());
+        EXPECT_EQ(errors, QStringList{QString::fromStdString(c.error)});
+        EXPECT_EQ(EntriesIn(root.path() + "/data/Trash/info"), 2u);
+        EXPECT_EQ(EntriesIn(root.path() + "/data/Trash/files"), 2u);
+        otherData_.reset();
+    }
 }
 
 TEST_F(TrashCommandsTest, ADropAfterEmptyingShowsTheFullLookAgain)

@@ -1,4 +1,5 @@
 #include "shell/linux/trash_dirs.h"
+#include "tests/support/temp_dir.h"
 #include "tests/trash_count/trash_world.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,8 @@ TEST(TrashDirs, CountsHomeAndFixedVolumesButEmptiesEveryVolume)
 
 TEST(TrashDirs, ListsAFolderReachedTwoWaysOnce)
 {
-    // The home trash is a link to the volume's trash: one folder, counted once.
+    // The home trash is a link to the volume's trash: one folder, counted
+    // once, under the name of the folder the link leads to.
     TrashWorld world;
     world.add_disk(8, 0, false);
     const std::string uid = std::to_string(::getuid());
@@ -160,7 +162,36 @@ TEST(TrashDirs, ListsAFolderReachedTwoWaysOnce)
     make_dir(world.path("home/.local/share"));
     fs::create_directory_symlink(fixed + "/.Trash-" + uid, world.home_trash());
     const auto volumes = shell::list_volumes(shell::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
-    EXPECT_EQ(shell::trash_dirs_to_count(world.env(), volumes), std::vector<std::string>{world.home_trash()});
+    EXPECT_EQ(shell::trash_dirs_to_count(world.env(), volumes), std::vector<std::string>{fixed + "/.Trash-" + uid});
+}
+
+TEST(TrashDirs, ATrashWhoseFilesOrInfoIsNoRealFolderIsLeftOutAndNamed)
+{
+    TrashWorld world;
+    world.add_disk(8, 0, false);
+    world.add_disk(8, 16, true);
+    const std::string uid = std::to_string(::getuid());
+    const std::string fixed = world.add_volume("fixed", 8, 0, "ext4");
+    const std::string usb = world.add_volume("usb", 8, 16, "vfat");
+    const std::string elsewhere = world.path("elsewhere");
+    make_dir(elsewhere);
+    // Home: files/ is a link. Fixed volume: info/ is a plain file. USB: fine.
+    make_dir(world.home_trash());
+    fs::create_directory_symlink(elsewhere, world.home_trash() + "/files");
+    make_dir(fixed + "/.Trash-" + uid, 0700);
+    testing_support::write_file(fixed + "/.Trash-" + uid + "/info", "");
+    make_dir(usb + "/.Trash-" + uid, 0700);
+    const auto volumes = shell::list_volumes(shell::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+
+    std::vector<shell::UnusableTrash> unusable;
+    EXPECT_EQ(shell::trash_dirs_to_count(world.env(), volumes, &unusable), std::vector<std::string>{});
+    std::vector<std::string> named;
+    for (const auto& trash : unusable)
+        named.push_back(trash.path + ": " + trash.reason);
+    EXPECT_EQ(named, (std::vector<std::string>{
+                         world.home_trash() + "/files: A link, not a folder; this trash is left alone",
+                         fixed + "/.Trash-" + uid + "/info: Not a folder; this trash is left alone"}));
+    EXPECT_EQ(shell::all_user_trash_dirs(world.env(), volumes), std::vector<std::string>{usb + "/.Trash-" + uid});
 }
 
 }  // namespace

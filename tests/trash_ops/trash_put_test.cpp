@@ -6,6 +6,9 @@
 #include "tests/trash_ops/trash_fixture.h"
 
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <sched.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <chrono>
@@ -397,5 +400,124 @@ TEST_F(TrashPutVolume, TheVolumeTopAndItsTrashFoldersAreRefused)
         EXPECT_TRUE(exists_no_follow(path)) << path;
     }
 }
+
+// Runs `body` in a child process with mounts of its own (as `unshare -m`
+// does), so that what it mounts is seen by nobody else; returns what `body`
+// returned, or why it could not run.
+std::string in_private_mounts(const std::function<std::string()>& body)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return "skip: pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        std::string text;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            text = "skip: no mount namespace of its own (needs root)";
+        else
+            text = body();
+        [[maybe_unused]] const ssize_t n = ::write(out[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+// Fills the file system that holds `dir` to the last block.
+void fill_up(const std::string& dir)
+{
+    const int fd = ::open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(65536, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const std::string small(512, 'x');
+    while (::write(fd, small.data(), small.size()) > 0) {
+    }
+    ::close(fd);
+    for (int i = 0;; ++i) {  // and every inode
+        const int more = ::open((dir + "/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (more < 0)
+            break;
+        ::close(more);
+    }
+}
+
+struct NoTrashCase {
+    const char* name;
+    // Prepares the mounted volume `top` holding `item`; returns the uid to
+    // trash as (0 stays root).
+    std::function<uid_t(const std::string& top, const std::string& item)> prepare;
+    TrashOutcome outcome;
+    std::string message;
+};
+
+void PrintTo(const NoTrashCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr uid_t kNobody = 65534;
+
+const NoTrashCase kNoTrashCases[] = {
+    // A full disk passes: the item stays, with the cause, and no deletion for
+    // good is offered.
+    {"FullDisk", [](const std::string& top, const std::string&) { fill_up(top); return uid_t{0}; },
+     TrashOutcome::Failed, "No space left on device"},
+    // These last: no trash can be made there, so deleting for good is offered.
+    {"ReadOnlyVolume",
+     [](const std::string& top, const std::string&) {
+         return ::mount(nullptr, top.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0 ? uid_t{0} : uid_t(-1);
+     },
+     TrashOutcome::NoTrashHere, "No trash can be used on its volume: Read-only file system"},
+    {"NoPermissionOnTheTopFolder",
+     [](const std::string& top, const std::string& item) {
+         ::chmod(top.c_str(), 0755);
+         ::chmod((top + "/sub").c_str(), 0777);
+         return ::chown(item.c_str(), kNobody, kNobody) == 0 ? kNobody : uid_t(-1);
+     },
+     TrashOutcome::NoTrashHere, "No trash can be used on its volume: Permission denied"},
+};
+
+class TrashPutNoTrash : public TrashFixture, public ::testing::WithParamInterface<NoTrashCase> {};
+
+TEST_P(TrashPutNoTrash, DeletingForGoodIsOfferedOnlyWhenNoTrashCanExist)
+{
+    const NoTrashCase& c = GetParam();
+    ::chmod(tmp_.path().c_str(), 0755);
+    const std::string image = tmp_ / "small.img";
+    const std::string top = tmp_ / "small";
+    const std::string report = in_private_mounts([&]() -> std::string {
+        ::mkdir(top.c_str(), 0755);
+        const auto made = run_tool({"sh", "-c", "truncate -s 2M \"$0\" && mkfs.ext4 -q -F -m 0 \"$0\"", image});
+        if (made.status != 0 || run_tool({"mount", "-o", "loop", image, top}).status != 0)
+            return "skip: cannot loop-mount a small ext4 image: " + made.out;
+        ::mkdir((top + "/sub").c_str(), 0755);
+        const std::string item = top + "/sub/keep";
+        write_file(item, "kept");
+        const uid_t uid = c.prepare(top, item);
+        if (uid == uid_t(-1))
+            return "skip: the case cannot be set up here";
+        shell::TrashEnvironment env = env_;
+        env.uid = uid;
+        if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+            return "skip: cannot become nobody";
+        const auto result = TrashPutter(env).trash(item);
+        std::string text = std::to_string(static_cast<int>(result.outcome)) + "\n" + result.message + "\n";
+        text += read_file(item) + "\n";
+        text += exists_no_follow(top + "/.Trash-" + std::to_string(uid)) ? "trash made" : "no trash";
+        return text;
+    });
+    if (report.starts_with("skip: "))
+        GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, std::to_string(static_cast<int>(c.outcome)) + "\n" + c.message + "\nkept\nno trash");
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, TrashPutNoTrash, ::testing::ValuesIn(kNoTrashCases),
+                         [](const ::testing::TestParamInfo<NoTrashCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
