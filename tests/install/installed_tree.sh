@@ -20,12 +20,20 @@ for tool in desktop-file-validate appstreamcli groff; do
 done
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/trashlet-install.XXXXXX")
-trap 'rm -rf "$prefix"' EXIT
+# The install below rewrites the build's install_manifest.txt; keep the user's
+# own (from an install to ~/.local, say) so that their uninstall still works.
+manifest=$build/install_manifest.txt
+[[ -f "$manifest" ]] && cp -p "$manifest" "$prefix.manifest"
+restore_manifest() {
+  if [[ -f "$prefix.manifest" ]]; then mv "$prefix.manifest" "$manifest"; else rm -f "$manifest"; fi
+}
+trap 'restore_manifest; rm -rf "$prefix"' EXIT
 if ! output=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
   echo "FATAL: cmake --install failed"; echo "$output"; exit 1
 fi
 
 for file in bin/trashlet share/applications/trashlet.desktop share/man/man1/trashlet.1 \
+  share/metainfo/io.github.trashlet.Trashlet.metainfo.xml \
   share/licenses/trashlet/LICENSE share/icons/hicolor/scalable/apps/trashlet.svg \
   share/icons/hicolor/48x48/apps/trashlet.png; do
   if [[ -f "$prefix/$file" ]]; then pass "installs $file"; else fail "installs $file" "missing"; fi
@@ -34,6 +42,23 @@ done
 
 check_quiet "desktop-file-validate passes the installed entry" \
   desktop-file-validate "$prefix/share/applications/trashlet.desktop"
+metainfo=$prefix/share/metainfo/io.github.trashlet.Trashlet.metainfo.xml
+# Errors, warnings and infos fail; pedantic notes (the upper case in the id) do not.
+if output=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1) && ! grep -qE '^ *[EWI]: ' <<<"$output"; then
+  pass "appstreamcli validate --no-net passes the metainfo"
+else
+  fail "appstreamcli validate --no-net passes the metainfo" "$output"
+fi
+if output=$(appstreamcli validate-tree --no-net --no-color "$prefix" 2>&1) && ! grep -qE '^ *[EWI]: ' <<<"$output"; then
+  pass "appstreamcli validate-tree passes the installed tree (metainfo and desktop entry together)"
+else
+  fail "appstreamcli validate-tree passes the installed tree" "$output"
+fi
+grep -q '<launchable type="desktop-id">trashlet.desktop</launchable>' "$metainfo" &&
+  grep -q '<release version="1.0.0"' "$metainfo" &&
+  pass "the metainfo launches the installed entry and names release 1.0.0" ||
+  fail "the metainfo launches the installed entry and names release 1.0.0" "$(grep -E 'launchable|release ' "$metainfo")"
+
 check_quiet "the man page renders without warnings (groff -ww -z)" \
   groff -man -ww -z "$prefix/share/man/man1/trashlet.1"
 if grep -q 'gio' "$prefix/share/man/man1/trashlet.1" && grep -q 'trash\\-list' "$prefix/share/man/man1/trashlet.1"; then
@@ -47,6 +72,17 @@ grep -qx 'X-Trashlet-Version=1.0.0.0' "$prefix/share/applications/trashlet.deskt
   grep -q '"Trashlet 1.0.0.0"' "$prefix/share/man/man1/trashlet.1" &&
   pass "desktop entry and man page carry the version" ||
   fail "desktop entry and man page carry the version" "$(grep -h Version "$prefix"/share/applications/trashlet.desktop)"
+
+# The uninstall target removes exactly what the install listed.
+if output=$(cmake --build "$build" --target uninstall 2>&1); then
+  left=$(find "$prefix" -type f -o -type l)
+  [[ -z "$left" ]] && pass "the uninstall target removes every installed file" ||
+    fail "the uninstall target removes every installed file" "left: $left"
+  [[ ! -e "$prefix/share/licenses/trashlet" ]] && pass "and the program's own licence folder" ||
+    fail "and the program's own licence folder" "still there"
+else
+  fail "the uninstall target runs" "$output"
+fi
 
 if ((failures > 0)); then echo "installed tree: $failures checks failed"; exit 1; fi
 echo "installed tree: all checks passed"
