@@ -23,9 +23,16 @@ struct TrashDirListing {
         unsigned char type = 0;   // d_type of the files/ entry (DT_UNKNOWN when none)
         bool has_file = false;    // a files/ entry exists
         bool has_info = false;    // an info/NAME.trashinfo exists
-        std::uint64_t file_ino = 0;  // d_ino of the files/ entry: deletion goes in inode order
-        std::uint64_t info_ino = 0;  // d_ino of the info file
-        std::int64_t info_mtime = 0; // the info file's modification time, in seconds
+        // What was listed, so that only that is deleted: an entry that took
+        // the name since (an item restored and another trashed under its
+        // name) is another device or inode, an info file written anew is
+        // another inode, size or time. Deletion goes in inode order.
+        std::uint64_t file_dev = 0;
+        std::uint64_t file_ino = 0;
+        std::uint64_t info_dev = 0;
+        std::uint64_t info_ino = 0;
+        std::int64_t info_size = 0;
+        std::int64_t info_mtime_ns = 0;  // modification time, nanoseconds since 1970
     };
     std::string dir;              // the trash directory ($XDG_DATA_HOME/Trash, ...)
     std::vector<Entry> entries;   // items with an info file first, orphans of files/ last
@@ -74,8 +81,11 @@ constexpr std::int64_t kLeftoverInfoAge = 60;
 // belong to an item that another program is trashing right now, so it stays,
 // and that is no failure.
 // Entries go in inode order, which keeps the file system's metadata writes
-// close together. Items trashed after the listing are left alone. The
-// listing's unusable trashes come first among the failures.
+// close together. Items trashed after the listing are left alone, also those
+// that took the name of a listed one: only a files/ entry of the listed device
+// and inode, and an info file of the listed device, inode, size and time, is
+// deleted; anything else stays, which is no failure. The listing's unusable
+// trashes come first among the failures.
 // When `stop` says so, the entry being deleted is finished, the info files
 // of the items deleted so far go (and the directorysizes cache), and nothing
 // else is touched: every item keeps both its file and its info or loses both.

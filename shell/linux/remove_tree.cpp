@@ -129,22 +129,25 @@ public:
     TreeRemoval(const TreeRemoval&) = delete;
     TreeRemoval& operator=(const TreeRemoval&) = delete;
 
-    // Removes the folder `name` of `parent_fd` with all it holds; true when
-    // it is gone.
-    bool remove(int parent_fd, const char* name, const std::string& shown_path, bool& parent_opened_up)
+    // Removes the folder `name` of `parent_fd` with all it holds -- when
+    // `listed` is given, only while it is that folder.
+    Removal remove(int parent_fd, const char* name, const std::string& shown_path, bool& parent_opened_up,
+                   const ListedIdentity* listed = nullptr)
     {
         shown_path_ = shown_path;
+        listed_ = listed;
         top_gone_ = false;
-        if (!enter(parent_fd, name, parent_opened_up, nullptr))
-            return top_gone_;
-        while (!levels_.empty()) {
-            Level& level = levels_.back();
-            if (level.next < level.children.size())
-                remove_child(level.children[level.next++]);  // may add a level below
-            else
-                finish_level(parent_fd, parent_opened_up);
+        not_listed_ = false;
+        if (enter(parent_fd, name, parent_opened_up, nullptr)) {
+            while (!levels_.empty()) {
+                Level& level = levels_.back();
+                if (level.next < level.children.size())
+                    remove_child(level.children[level.next++]);  // may add a level below
+                else
+                    finish_level(parent_fd, parent_opened_up);
+            }
         }
-        return top_gone_;
+        return not_listed_ ? Removal::NotListed : top_gone_ ? Removal::Gone : Removal::Failed;
     }
 
 private:
@@ -204,6 +207,10 @@ private:
                     top_gone_ = true;
                 return false;
             }
+            if ((error == ENOTDIR || error == ELOOP) && listed_ && levels_.empty()) {
+                not_listed_ = true;  // no longer the listed folder
+                return false;
+            }
             if (error == ENOTDIR || error == ELOOP) {  // replaced by a file or a link meanwhile
                 if (const int e = unlink_in(dir_fd, name, 0, dir_opened_up)) {
                     fail(shown(), e);
@@ -222,6 +229,11 @@ private:
             fail(shown(), errno);
             ::close(fd);
             keep_current();
+            return false;
+        }
+        if (listed_ && levels_.empty() && (st.st_dev != listed_->dev || st.st_ino != listed_->ino)) {
+            ::close(fd);
+            not_listed_ = true;
             return false;
         }
         Level level;
@@ -337,7 +349,9 @@ private:
     std::vector<DeleteFailure>& failures_;
     std::vector<Level> levels_;
     std::string shown_path_;
+    const ListedIdentity* listed_ = nullptr;
     bool top_gone_ = false;
+    bool not_listed_ = false;
 };
 
 }  // namespace
@@ -349,14 +363,36 @@ bool remove_entry(int dir_fd, const char* name, unsigned char type, const std::s
 {
     bool opened_up = false;
     if (type == DT_DIR)
-        return TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up);
+        return TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up) == Removal::Gone;
     const int e = unlink_in(dir_fd, name, 0, opened_up);
     if (e == 0)
         return true;
     if (e == EISDIR)  // the type was unknown or stale
-        return TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up);
+        return TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up) == Removal::Gone;
     failures.push_back({shown_path, error_text(e)});
     return false;
+}
+
+Removal remove_listed_entry(int dir_fd, const char* name, const ListedIdentity& listed,
+                            const std::string& shown_path, std::vector<DeleteFailure>& failures)
+{
+    struct stat st {};
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return Removal::Gone;
+        failures.push_back({shown_path, error_text(errno)});
+        return Removal::Failed;
+    }
+    if (st.st_dev != listed.dev || st.st_ino != listed.ino)
+        return Removal::NotListed;
+    bool opened_up = false;
+    if (S_ISDIR(st.st_mode))  // checked again once open
+        return TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up, &listed);
+    if (const int e = unlink_in(dir_fd, name, 0, opened_up)) {
+        failures.push_back({shown_path, error_text(e)});
+        return Removal::Failed;
+    }
+    return Removal::Gone;
 }
 
 }  // namespace shell::detail

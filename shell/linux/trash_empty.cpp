@@ -22,6 +22,11 @@ namespace {
 
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 
+std::int64_t nanoseconds(const timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 // Closes a descriptor when it goes.
 class Fd final {
 public:
@@ -41,11 +46,11 @@ int open_folder(int at, const char* name)
     return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Calls `visit(name, d_type, d_ino)` for every entry of the folder but "." and "..".
+// Calls `visit(name)` for every entry of the open folder but "." and "..".
 template <typename Visit>
-void for_each_entry(int at, const char* name, Visit visit)
+void for_each_name(int dir_fd, Visit visit)
 {
-    const int fd = open_folder(at, name);
+    const int fd = dir_fd < 0 ? -1 : ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return;
     DIR* dir = ::fdopendir(fd);
@@ -57,7 +62,7 @@ void for_each_entry(int at, const char* name, Visit visit)
         const char* n = entry->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
             continue;
-        visit(std::string_view(n), entry->d_type, static_cast<std::uint64_t>(entry->d_ino));
+        visit(n);
     }
     ::closedir(dir);
 }
@@ -73,31 +78,38 @@ TrashDirListing list_one(const std::string& trash_dir)
     // name -> index in entries, for the items that have an info file
     std::unordered_map<std::string, std::size_t> by_name;
     const Fd info(open_folder(trash.get(), "info"));
-    for_each_entry(trash.get(), "info", [&](std::string_view n, unsigned char, std::uint64_t ino) {
+    struct stat st {};
+    for_each_name(info.get(), [&](const char* name) {
+        const std::string_view n(name);
         if (n.size() <= kInfoSuffix.size() || !n.ends_with(kInfoSuffix))
             return;  // not an item's info file: not ours to delete
-        struct stat st {};
-        if (!info || ::fstatat(info.get(), std::string(n).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(info.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return;  // gone meanwhile
-        std::string item(n.substr(0, n.size() - kInfoSuffix.size()));
-        by_name.emplace(item, listing.entries.size());
-        listing.entries.push_back({std::move(item), DT_UNKNOWN, false, true, 0, ino, st.st_mtim.tv_sec});
+        TrashDirListing::Entry entry;
+        entry.name = n.substr(0, n.size() - kInfoSuffix.size());
+        entry.has_info = true;
+        entry.info_dev = st.st_dev;
+        entry.info_ino = st.st_ino;
+        entry.info_size = st.st_size;
+        entry.info_mtime_ns = nanoseconds(st.st_mtim);
+        by_name.emplace(entry.name, listing.entries.size());
+        listing.entries.push_back(std::move(entry));
     });
     std::vector<TrashDirListing::Entry> orphans;
-    for_each_entry(trash.get(), "files", [&](std::string_view n, unsigned char type, std::uint64_t ino) {
-        const auto found = by_name.find(std::string(n));
-        if (found != by_name.end()) {
-            auto& entry = listing.entries[found->second];
-            entry.has_file = true;
-            entry.type = type;
-            entry.file_ino = ino;
-        } else {
-            orphans.push_back({std::string(n), type, true, false, ino, 0, 0});
-        }
+    const Fd files(open_folder(trash.get(), "files"));
+    for_each_name(files.get(), [&](const char* name) {
+        if (::fstatat(files.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return;  // gone meanwhile
+        const auto found = by_name.find(name);
+        TrashDirListing::Entry& entry = found != by_name.end() ? listing.entries[found->second] : orphans.emplace_back();
+        entry.name = name;
+        entry.has_file = true;
+        entry.type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        entry.file_dev = st.st_dev;
+        entry.file_ino = st.st_ino;
     });
     listing.entries.insert(listing.entries.end(), std::make_move_iterator(orphans.begin()),
                            std::make_move_iterator(orphans.end()));
-    struct stat st {};
     listing.has_directorysizes = ::fstatat(trash.get(), "directorysizes", &st, AT_SYMLINK_NOFOLLOW) == 0;
     return listing;
 }
@@ -152,18 +164,24 @@ std::vector<std::size_t> in_inode_order(const std::vector<TrashDirListing::Entry
     return order;
 }
 
-// An info file listed without its item is a leftover when it is old enough
-// not to be one on its way (a time far ahead of ours is as good as old) and
-// its item has not arrived since.
-bool is_leftover(int info_fd, int files_fd, const std::string& name, const std::string& info_name, std::int64_t now)
+// True when the info file of `entry` is still the one listed and may go with
+// its item: an info file listed without its item goes only as a leftover, when
+// it is old enough not to be one on its way (a time far ahead of ours is as
+// good as old) and its item has not arrived since.
+bool info_may_go(int info_fd, int files_fd, const TrashDirListing::Entry& entry, const std::string& info_name,
+                 std::int64_t now)
 {
     struct stat st {};
-    if (::fstatat(info_fd, info_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(info_fd, info_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        static_cast<std::uint64_t>(st.st_dev) != entry.info_dev || static_cast<std::uint64_t>(st.st_ino) != entry.info_ino ||
+        st.st_size != entry.info_size || nanoseconds(st.st_mtim) != entry.info_mtime_ns)
         return false;
+    if (entry.has_file)
+        return true;
     const std::int64_t age = now - st.st_mtim.tv_sec;
     if (age < kLeftoverInfoAge && age > -kLeftoverInfoAge)
         return false;
-    return files_fd >= 0 && ::fstatat(files_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    return files_fd >= 0 && ::fstatat(files_fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 // Returns false when `stop` ended the emptying in this directory.
@@ -199,9 +217,11 @@ bool empty_one(const TrashDirListing& listing, ProgressReport& progress, const E
             }
             files_path.resize(prefix);
             files_path += entry.name;
-            if (files)
-                file_gone[i] = detail::remove_entry(files.get(), entry.name.c_str(), entry.type, files_path, failures);
-            else {
+            if (files) {
+                const detail::ListedIdentity listed {static_cast<dev_t>(entry.file_dev), static_cast<ino_t>(entry.file_ino)};
+                file_gone[i] = detail::remove_listed_entry(files.get(), entry.name.c_str(), listed, files_path, failures) ==
+                               detail::Removal::Gone;
+            } else {
                 failures.push_back({files_path, detail::error_text(files_error)});
                 file_gone[i] = false;
             }
@@ -221,8 +241,8 @@ bool empty_one(const TrashDirListing& listing, ProgressReport& progress, const E
         const auto& entry = entries[i];
         // Once stopped, only the items whose file this run deleted lose their info.
         info_name.assign(entry.name).append(kInfoSuffix);
-        if (file_gone[i] && info &&
-            (entry.has_file || (!stopped && is_leftover(info.get(), files.get(), entry.name, info_name, now)))) {
+        if (file_gone[i] && info && (entry.has_file || !stopped) &&
+            info_may_go(info.get(), files.get(), entry, info_name, now)) {
             if (::unlinkat(info.get(), info_name.c_str(), 0) != 0 && errno != ENOENT)
                 failures.push_back({listing.dir + "/info/" + info_name, detail::error_text(errno)});
         }

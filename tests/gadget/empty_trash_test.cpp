@@ -13,6 +13,7 @@
 #include "gadget/TrashPrompts.h"
 #include "shell/recent_documents.h"
 #include "shell/trash_empty.h"
+#include "shell/trash_put.h"
 #include "tests/dialogs/modal_driver.h"
 
 #include <QApplication>
@@ -474,6 +475,34 @@ TEST_F(TrashCommandsTest, AnItemThatCannotBeDeletedIsReportedOnceAndKeepsItsInfo
     // The display waits for the next refresh.
     ExpectFullLook(*form, 3);
     EXPECT_TRUE(form->Timer2->Enabled());
+    form->RefreshBin();
+    ExpectFullLook(*form, 1);
+}
+
+TEST_F(TrashCommandsTest, AnItemTrashedUnderAListedNameWhileTheQuestionIsOpenStays)
+{
+    FillTrash(2);
+    auto form = ShownGadget();
+    SetStrip(*form, 128);
+    const std::string restored = root.path() + "/restored";
+    const std::string newcomer = root.path() + "/0";
+    testPrompts.prompts.Confirm = [&](QWidget*, const QString&, const QString&) {
+        // Meanwhile item 0 is restored and another file trashed under its name.
+        fs::rename(TrashFile(0), restored);
+        fs::remove(TrashInfo(0));
+        testing_support::write_file(newcomer, "newcomer");
+        EXPECT_EQ(shell::move_to_trash(newcomer, shell::environment_from_process()).trashed_as, TrashFile(0));
+        return true;
+    };
+    AnimationRecorder recorder(*form);
+    Choose(form->EmptyTrashlet1);
+
+    EXPECT_TRUE(reports.empty()) << "what was not listed is no failure";
+    EXPECT_TRUE(fs::exists(TrashFile(0)) && testing_support::read_file(TrashFile(0)) == "newcomer");
+    EXPECT_TRUE(fs::exists(TrashInfo(0)));
+    EXPECT_FALSE(fs::exists(TrashFile(1)));
+    EXPECT_EQ(testing_support::read_file(restored), "contents");
+    EXPECT_EQ(recorder.samples, 0) << "an item remains: no animation";
     form->RefreshBin();
     ExpectFullLook(*form, 1);
 }

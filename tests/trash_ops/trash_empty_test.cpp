@@ -6,6 +6,7 @@
 #include "tests/trash_ops/trash_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
@@ -316,6 +317,61 @@ TEST_F(TrashEmpty, AStopEndsBetweenItemsAndLeavesEveryItemWhole)
         EXPECT_TRUE(name == "stray" || exists_no_follow(home + "/files/" + name + "/inner")) << name << " is whole";
     EXPECT_EQ(names_in(other + "/files"), Names {"x"});
     EXPECT_EQ(names_in(other + "/info"), Names {"x.trashinfo"});
+}
+
+TEST_F(TrashEmpty, WhatIsTrashedUnderAListedNameAfterTheListingStays)
+{
+    // The confirmation is open between listing and emptying; what takes a
+    // listed name meanwhile was never confirmed.
+    struct Case {
+        const char* what;
+        bool needs_trash_put;
+        std::function<void(const std::string& home)> before_listing;
+        std::function<void(const std::string& home, const std::string& newcomer)> after_listing;
+    };
+    const auto put_ours = [this](const std::string& path) {
+        shell::TrashPutter putter(env_);
+        ASSERT_TRUE(putter.trash(path).trashed());
+    };
+    const Case cases[] = {
+        {"restored, then another file trashed under its name", false,
+         [](const std::string& home) {
+             write_file(home + "/files/doc", "old");
+             make_info(home, "doc");
+         },
+         [&](const std::string& home, const std::string& newcomer) {
+             ASSERT_EQ(::rename((home + "/files/doc").c_str(), (work_ + "/restored").c_str()), 0);
+             ASSERT_EQ(::unlink((home + "/info/doc.trashinfo").c_str()), 0);
+             put_ours(newcomer);
+         }},
+        {"a leftover's name taken by trash-put", true,
+         [](const std::string& home) { write_file(home + "/files/doc", "leftover"); },
+         [&](const std::string&, const std::string& newcomer) {
+             ASSERT_EQ(run_tool({"trash-put", newcomer}, tool_env()).status, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_trash_put && !have_program("trash-put")) {
+            ADD_FAILURE() << "trash-put is not installed";
+            continue;
+        }
+        const std::string home = home_trash();
+        run_tool({"rm", "-rf", home, work_ + "/new"});
+        make_trash(home);
+        make_dir(work_ + "/new");
+        const std::string newcomer = make_file("new/doc", "new");
+        c.before_listing(home);
+        const auto listing = shell::list_trash_contents({home});
+        c.after_listing(home, newcomer);
+
+        EXPECT_TRUE(shell::empty_trash(listing).empty());
+        EXPECT_EQ(names_in(home + "/files"), Names {"doc"});
+        EXPECT_EQ(names_in(home + "/info"), Names {"doc.trashinfo"});
+        if (exists_no_follow(home + "/files/doc"))
+            EXPECT_EQ(read_file(home + "/files/doc"), "new");
+    }
+    EXPECT_EQ(read_file(work_ + "/restored"), "old");
 }
 
 TEST_F(TrashEmpty, EmptyingWhileAnotherProcessTrashesLeavesNoItemWithoutItsInfoFile)
