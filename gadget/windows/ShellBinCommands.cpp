@@ -31,9 +31,11 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths)
     shell::windows::delete_to_recycle_bin(NativeWindow(owner), names);
 }
 
-void EmptyAllTrashes(QWidget* owner)
+// The shell finds what the bins hold and asks about it itself.
+bool EmptyAllTrashes(QWidget* owner)
 {
     shell::windows::empty_recycle_bins(NativeWindow(owner));
+    return true;
 }
 
 void TForm1::FormDblClick(QObject*)
