@@ -74,8 +74,9 @@ grep -q '^Interval=5000' "$app/trashlet.ini" || fail "no save beside the exe: $(
 grep -q '^Left=100' "$app/trashlet.ini" || fail "the saved place is not the window's"
 [[ $(find "$WINEPREFIX/drive_c" -name 'trashlet*.ini' | wc -l) == 1 ]] || fail "settings written elsewhere too"
 
-# The menu, for the screenshot.
-xdotool mousemove 132 152 click 3
+# The menu, for the screenshot (opened near the corner, so the count and
+# the bin stay in sight).
+xdotool mousemove 158 178 click 3
 sleep 1.5
 import -window root -crop 400x330+90+110 +repage "$screenshot"
 xdotool key Escape
