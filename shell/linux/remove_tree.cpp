@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <cstdint>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -116,6 +119,29 @@ int read_children(int fd, std::vector<Child>& children)
     return 0;
 }
 
+// Where a folder lies: its device and inode, and the mount it was reached
+// through where the system tells (a bind mount keeps the device).
+struct Place {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::uint64_t mount_id = 0;
+    bool has_mount_id = false;
+};
+
+std::optional<Place> place_of(int fd)
+{
+    struct statx stx {};
+    const bool cwd = fd == AT_FDCWD;
+    if (::statx(fd, cwd ? "." : "", cwd ? 0 : AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &stx) != 0)
+        return std::nullopt;
+    Place place;
+    place.dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    place.ino = static_cast<ino_t>(stx.stx_ino);
+    place.has_mount_id = (stx.stx_mask & STATX_MNT_ID) != 0;
+    place.mount_id = stx.stx_mnt_id;
+    return place;
+}
+
 // Deletes one folder tree, level by level without recursion.
 class TreeRemoval final {
 public:
@@ -138,6 +164,12 @@ public:
         listed_ = listed;
         top_gone_ = false;
         not_listed_ = false;
+        const std::optional<Place> boundary = place_of(parent_fd);
+        if (!boundary) {
+            fail(shown_path, errno);
+            return Removal::Failed;
+        }
+        boundary_ = *boundary;
         if (enter(parent_fd, name, parent_opened_up, nullptr)) {
             while (!levels_.empty()) {
                 Level& level = levels_.back();
@@ -224,14 +256,20 @@ private:
             keep_current();
             return false;
         }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            fail(shown(), errno);
+        const std::optional<Place> place = place_of(fd);
+        if (!place || place->dev != boundary_.dev || (place->has_mount_id && boundary_.has_mount_id &&
+                                                      place->mount_id != boundary_.mount_id)) {
+            // Another file system (or another mount of this one) lives here:
+            // deletion never goes in, as with rm --one-file-system.
+            if (place)
+                failures_.push_back({shown(), "Another file system is mounted here; it is left as it is"});
+            else
+                fail(shown(), errno);
             ::close(fd);
             keep_current();
             return false;
         }
-        if (listed_ && levels_.empty() && (st.st_dev != listed_->dev || st.st_ino != listed_->ino)) {
+        if (listed_ && levels_.empty() && (place->dev != listed_->dev || place->ino != listed_->ino)) {
             ::close(fd);
             not_listed_ = true;
             return false;
@@ -239,8 +277,8 @@ private:
         Level level;
         level.name = name;
         level.fd = fd;
-        level.dev = st.st_dev;
-        level.ino = st.st_ino;
+        level.dev = place->dev;
+        level.ino = place->ino;
         levels_.push_back(std::move(level));
         if (levels_.size() > kOpenLevels) {
             Level& far_above = levels_[levels_.size() - 1 - kOpenLevels];
@@ -349,6 +387,7 @@ private:
     std::vector<DeleteFailure>& failures_;
     std::vector<Level> levels_;
     std::string shown_path_;
+    Place boundary_;  // the file system the tree lies on
     const ListedIdentity* listed_ = nullptr;
     bool top_gone_ = false;
     bool not_listed_ = false;

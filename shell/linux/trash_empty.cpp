@@ -313,7 +313,17 @@ std::vector<DeleteFailure> delete_permanently(const std::string& path)
         failures.push_back({path, detail::error_text(EINVAL)});
         return failures;
     }
-    detail::remove_entry(AT_FDCWD, item.c_str(), DT_UNKNOWN, item, failures);
+    // From the folder that holds it: deletion stays on that folder's file
+    // system, so an item that is a mount point is not gone into either.
+    const auto slash = item.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : item.substr(0, slash);
+    const Fd parent_fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent_fd) {
+        failures.push_back({path, detail::error_text(errno)});
+        return failures;
+    }
+    detail::remove_entry(parent_fd.get(), item.c_str() + (slash == std::string::npos ? 0 : slash + 1), DT_UNKNOWN,
+                         item, failures);
     return failures;
 }
 

@@ -356,6 +356,8 @@ struct TrashPutter::State {
     std::string last_parent;
     std::string last_parent_canonical;
 
+    std::optional<std::vector<std::string>> mount_points;  // read at the first folder of a batch
+
     std::time_t date_second = -1;
     std::string date_text;
 
@@ -459,6 +461,22 @@ struct TrashPutter::State {
         std::erase_if(volume_targets, [&](const auto& entry) { return gone(*entry.second); });
         last_parent.clear();
         last_parent_canonical.clear();
+        mount_points.reset();
+    }
+
+    // A mount point inside `folder`, if any: such a folder is not trashed,
+    // since the mounted file system would move into the trash with it.
+    std::optional<std::string> mount_point_inside(const std::string& folder)
+    {
+        if (!mount_points) {
+            mount_points.emplace();
+            for (auto& entry : read_mount_table(env.mountinfo_path))
+                mount_points->push_back(std::move(entry.mount_point));
+        }
+        for (const auto& point : *mount_points)
+            if (inside(point, folder))
+                return point;
+        return std::nullopt;
     }
 
     // $topdir/.Trash or $topdir/.Trash-$uid of any volume.
@@ -540,6 +558,12 @@ struct TrashPutter::State {
         if (!target.top.empty() && item.path == target.top) {
             item.result = refused("The top folder of a volume cannot be moved to the trash");
             return;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (const auto point = mount_point_inside(item.path)) {
+                item.result = refused("A folder that holds a mount point (" + *point + ") cannot be moved to the trash");
+                return;
+            }
         }
         item.target = &target;
         item.path_value = target.top.empty() ? item.path

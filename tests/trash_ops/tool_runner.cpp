@@ -57,6 +57,11 @@ bool have_program(const std::string& program)
     return run_tool({"sh", "-c", "command -v \"$0\" >/dev/null", program}).status == 0;
 }
 
+std::string checksums_under(const std::string& dir)
+{
+    return run_tool({"sh", "-c", "cd \"$0\" && find . -type f -print0 | sort -z | xargs -0r sha256sum", dir}).out;
+}
+
 ScratchVolume::ScratchVolume(const std::string& image, const std::string& dir) : dir_(dir)
 {
     if (::geteuid() != 0) {

@@ -19,6 +19,14 @@ ToolRun run_tool(const std::vector<std::string>& argv, const std::vector<std::st
 // True when `program` is found on PATH.
 bool have_program(const std::string& program);
 
+// True when the tests run in a mount namespace of their own (as root), so
+// they may mount: nothing outside the test program sees those mounts.
+bool mounts_are_private();
+
+// Sorted list of the files under `dir` with a checksum of each, to tell that
+// nothing in it changed.
+std::string checksums_under(const std::string& dir);
+
 // A real second file system mounted at `dir` (a loop-mounted ext4 image, or
 // tmpfs when that fails) for the life of the object; `error` says why not.
 class ScratchVolume final {

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,9 +23,12 @@ namespace {
 using testing_support::read_file;
 using testing_support::write_file;
 using trash_ops_testing::exists_no_follow;
+using trash_ops_testing::checksums_under;
 using trash_ops_testing::have_program;
+using trash_ops_testing::mounts_are_private;
 using trash_ops_testing::names_in;
 using trash_ops_testing::run_tool;
+using trash_ops_testing::ScratchVolume;
 using trash_ops_testing::set_immutable;
 using trash_ops_testing::TrashFixture;
 
@@ -451,6 +456,77 @@ TEST_F(TrashEmpty, AnInfoFileWithoutItsItemIsALeftoverOnlyOnceItIsAMinuteOld)
         EXPECT_NE(exists_no_follow(home + "/info/" + c.name + ".trashinfo"), c.leftover) << c.name;
     EXPECT_EQ(names_in(home + "/files"), Names {"late"});
     EXPECT_TRUE(exists_no_follow(home + "/info/late.trashinfo"));
+}
+
+TEST_F(TrashEmpty, NeverGoesIntoAFileSystemMountedInATrashedFolder)
+{
+    // A trashed folder that holds a live mount point: what is mounted there
+    // belongs to another file system (or another place of this one) and is
+    // never deleted; the item fails, naming the mount point, and stays listed.
+    if (!mounts_are_private())
+        GTEST_SKIP() << "needs root and a mount namespace of the test's own";
+    struct Case {
+        const char* what;
+        const char* mount_point;  // under files/
+        bool loop_volume;         // a loop-mounted ext4 rather than a bind mount
+    };
+    const Case cases[] = {
+        {"a bind mount of a folder on the same file system, deep in the item", "tree/sub/mnt", false},
+        {"a loop-mounted ext4 volume deep in the item", "tree/sub/mnt", true},
+        {"a bind mount on the trashed folder itself", "tree", false},
+    };
+    const std::string precious = work_ + "/precious";
+    const std::string home = home_trash();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_tool({"rm", "-rf", home, precious});
+        make_dir(precious);
+        write_file(precious + "/keep.txt", "precious");
+        make_dir(precious + "/folder");
+        write_file(precious + "/folder/deeper.txt", "also precious");
+        make_trash(home);
+        make_info(home, "tree");
+        make_info(home, "plain");
+        write_file(home + "/files/plain", "p");
+        ASSERT_EQ(run_tool({"mkdir", "-p", home + "/files/tree/sub/mnt"}).status, 0);
+        write_file(home + "/files/tree/sub/beside", "b");
+        const std::string mount_point = home + "/files/" + c.mount_point;
+        std::optional<ScratchVolume> volume;
+        std::string watched = precious;
+        if (c.loop_volume) {
+            volume.emplace(tmp_ / "volume.img", mount_point);
+            ASSERT_TRUE(volume->mounted()) << volume->error();
+            ASSERT_EQ(run_tool({"cp", "-a", precious + "/.", mount_point}).status, 0);
+            watched = mount_point;
+        } else {
+            ASSERT_EQ(::mount(precious.c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr), 0);
+        }
+        const std::string before = checksums_under(watched);
+        ASSERT_NE(before, "");
+
+        const auto failures = shell::empty_trash(shell::list_trash_contents({home}));
+        EXPECT_EQ(checksums_under(watched), before);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].path, mount_point);
+        EXPECT_NE(failures[0].message.find("mounted"), std::string::npos) << failures[0].message;
+        EXPECT_EQ(names_in(home + "/info"), Names {"tree.trashinfo"}) << "the item stays listed";
+        EXPECT_FALSE(exists_no_follow(home + "/files/plain"));
+        if (volume)
+            volume.reset();
+        else
+            EXPECT_EQ(::umount(mount_point.c_str()), 0);
+    }
+
+    // Deleting for good (a dropped item no trash can take) stays out as well.
+    const std::string doomed = work_ + "/doomed";
+    ASSERT_EQ(run_tool({"mkdir", "-p", doomed + "/mnt"}).status, 0);
+    ASSERT_EQ(::mount(precious.c_str(), (doomed + "/mnt").c_str(), nullptr, MS_BIND, nullptr), 0);
+    const std::string before = checksums_under(precious);
+    const auto failures = shell::delete_permanently(doomed);
+    EXPECT_EQ(checksums_under(precious), before);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, doomed + "/mnt");
+    EXPECT_EQ(::umount((doomed + "/mnt").c_str()), 0);
 }
 
 TEST_F(TrashEmpty, MissingTrashListsNothingAndEmptiesWithoutFailures)

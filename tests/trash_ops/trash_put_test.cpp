@@ -28,7 +28,9 @@ using shell::TrashPutter;
 using testing_support::read_file;
 using testing_support::write_file;
 using trash_ops_testing::exists_no_follow;
+using trash_ops_testing::checksums_under;
 using trash_ops_testing::have_program;
+using trash_ops_testing::mounts_are_private;
 using trash_ops_testing::names_in;
 using trash_ops_testing::run_tool;
 using trash_ops_testing::ScratchVolume;
@@ -252,6 +254,31 @@ TEST_F(TrashPut, RefusesTheTrashItselfWhatHoldsItAndTheRoot)
     }
     EXPECT_EQ(names_in(home_trash() + "/info"), Names {"in-trash.trashinfo"});
     EXPECT_TRUE(exists_no_follow(data_));
+}
+
+TEST_F(TrashPut, AFolderThatHoldsAMountPointIsRefusedAndNothingMoves)
+{
+    // Moved into the trash, the mount would go with it, and emptying the
+    // trash would reach into the mounted file system.
+    if (!mounts_are_private())
+        GTEST_SKIP() << "needs root and a mount namespace of the test's own";
+    const std::string precious = work_ + "/precious";
+    ASSERT_EQ(::mkdir(precious.c_str(), 0700), 0);
+    write_file(precious + "/keep.txt", "precious");
+    const std::string mount_point = work_ + "/holder/inner/mnt";
+    ASSERT_EQ(run_tool({"mkdir", "-p", mount_point}).status, 0);
+    write_file(work_ + "/holder/beside", "b");
+    ASSERT_EQ(::mount(precious.c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr), 0);
+    const std::string before = checksums_under(work_);
+
+    const auto result = TrashPutter(env_).trash(work_ + "/holder");
+    EXPECT_EQ(result.outcome, TrashOutcome::Failed);
+    EXPECT_NE(result.message.find("mount point"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(mount_point), std::string::npos) << result.message;
+    EXPECT_EQ(checksums_under(work_), before);
+    EXPECT_EQ(names_in(home_trash() + "/files"), Names {});
+    EXPECT_EQ(names_in(home_trash() + "/info"), Names {});
+    EXPECT_EQ(::umount(mount_point.c_str()), 0);
 }
 
 TEST_F(TrashPut, BatchReportsInOrderAndStopsCleanly)
