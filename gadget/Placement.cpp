@@ -2,6 +2,7 @@
 // place and the stay-on-top state.
 #include "gadget/Unit1.h"
 
+#include "framework/DesktopWindow.h"
 #include "framework/Menus.h"
 
 #include <QGuiApplication>
@@ -38,8 +39,12 @@ void TForm1::FormMouseMove(QObject*, TShiftState, int X, int Y)
     // window's size.
     constexpr int kGadgetSize = 64;
     const QSize screen = ScreenSize();
-    int newLeft = geometry().x() + X - FDragX;
-    int newTop = geometry().y() + Y - FDragY;
+    // From where the display server has the window, which the event's
+    // coordinates are relative to: where the window manager refuses a move,
+    // the window stays and the asked-for position does not run away.
+    const QPoint window = ScreenPosition(this);
+    int newLeft = window.x() + X - FDragX;
+    int newTop = window.y() + Y - FDragY;
     if (newLeft < 0)
         newLeft = 0;
     else if (newLeft > screen.width() - kGadgetSize)

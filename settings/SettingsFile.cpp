@@ -3,6 +3,7 @@
 
 #include "framework/Application.h"
 #include "framework/CoolTrayIcon.h"
+#include "framework/DesktopWindow.h"
 #include "framework/IniFiles.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
@@ -63,8 +64,10 @@ void TForm1::SaveSettings()
 {
     FIniPath = SettingsFilePath();
     GadgetSettings settings;
-    settings.left = geometry().x();
-    settings.top = geometry().y();
+    // Where the window is, which is not always where it was asked to go.
+    const QPoint at = SettledScreenPosition(this);
+    settings.left = at.x();
+    settings.top = at.y();
     settings.autoUpdate = AutoUpdate1->Checked();
     settings.topMost = AlwaysTop1->Checked();
     settings.tile = Local(FTilePath);

@@ -1,15 +1,21 @@
 // Window-manager marks on X11 (the gadget on Wayland runs through XWayland);
-// on other Qt platforms (offscreen) there is nothing to mark.
+// on other Qt platforms (offscreen) there is nothing to mark, and the
+// toolkit's geometry is the position.
 #include "framework/DesktopWindow.h"
 
 #include "shell/linux/desktop_window.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QThread>
 #include <QWidget>
 
 namespace {
 
-constexpr char kKeptOutOfTaskbar[] = "trashlet.keptOutOfTaskbar";
+constexpr char kToolWindow[] = "trashlet.toolWindow";
+// The toolkit's position for which SettledScreenPosition last waited.
+constexpr char kSettledFor[] = "trashlet.settledFor";
 
 // The X server connection when the program runs on X11, else null.
 xcb_connection_t* X11Connection()
@@ -18,12 +24,35 @@ xcb_connection_t* X11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-// Every mark a kept-out window carries, on its current native window (made
-// here when it has none yet).
+// Every mark a tool window carries, on its current native window (made here
+// when it has none yet).
 void MarkNativeWindow(xcb_connection_t* x11, QWidget* window)
 {
-    shell::mark_as_tool_window(x11, static_cast<std::uint32_t>(window->winId()));
+    const auto id = static_cast<std::uint32_t>(window->winId());
+    shell::mark_as_tool_window(x11, id);
+    // Not "caption - application" as the toolkit would have it: the desktop
+    // lists the program. The instance name is the desktop entry's, by which
+    // desktops match windows to it.
+    shell::name_window(x11, id, QGuiApplication::applicationDisplayName().toStdString(),
+                       QGuiApplication::desktopFileName().toStdString(),
+                       QGuiApplication::applicationName().toStdString());
 }
+
+// Marks the window anew each time it is about to be shown: the show event
+// comes before the toolkit maps the native window.
+class MarkBeforeEachShow final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (xcb_connection_t* x11 = X11Connection())
+                MarkNativeWindow(x11, static_cast<QWidget*>(watched));
+        return false;
+    }
+};
 
 // QWidget keeps create() and destroy() for its subclasses; these name them
 // for any widget.
@@ -32,11 +61,25 @@ struct NativeWindowAccess : QWidget {
     using QWidget::destroy;
 };
 
+std::optional<QPoint> ServerPosition(QWidget* window)
+{
+    xcb_connection_t* x11 = X11Connection();
+    if (!x11 || !window->isVisible())
+        return std::nullopt;
+    const auto at = shell::window_position(x11, static_cast<std::uint32_t>(window->winId()));
+    if (!at)
+        return std::nullopt;
+    return QPoint(at->x, at->y);
+}
+
 }  // namespace
 
-void KeepOutOfTaskbar(QWidget* window)
+void MakeToolWindow(QWidget* window)
 {
-    window->setProperty(kKeptOutOfTaskbar, true);
+    if (!window->property(kToolWindow).toBool()) {
+        window->setProperty(kToolWindow, true);
+        window->installEventFilter(new MarkBeforeEachShow(window));
+    }
     if (xcb_connection_t* x11 = X11Connection())
         MarkNativeWindow(x11, window);
 }
@@ -52,10 +95,35 @@ void SetStaysOnTop(QWidget* window, bool stayOnTop)
     if (xcb_connection_t* x11 = X11Connection()) {
         (window->*&NativeWindowAccess::destroy)(true, true);
         (window->*&NativeWindowAccess::create)(0, true, true);
-        if (window->property(kKeptOutOfTaskbar).toBool())
+        if (window->property(kToolWindow).toBool())
             MarkNativeWindow(x11, window);
     }
     window->setGeometry(place);
     if (wasVisible)
         window->show();
+}
+
+QPoint ScreenPosition(QWidget* window)
+{
+    return ServerPosition(window).value_or(window->pos());
+}
+
+QPoint SettledScreenPosition(QWidget* window)
+{
+    std::optional<QPoint> at = ServerPosition(window);
+    if (!at)
+        return window->pos();
+    const QPoint asked = window->pos();
+    if (window->property(kSettledFor).toPoint() == asked && window->property(kSettledFor).isValid())
+        return *at;
+    // The window manager carries out a move (or refuses it) in its own time.
+    constexpr int kPatienceMs = 250;
+    QElapsedTimer waited;
+    waited.start();
+    while (at && *at != asked && waited.elapsed() < kPatienceMs) {
+        QThread::msleep(5);
+        at = ServerPosition(window);
+    }
+    window->setProperty(kSettledFor, asked);
+    return at.value_or(asked);
 }

@@ -1,5 +1,7 @@
 // Windows: a tool window (WS_EX_TOOLWINDOW) has no taskbar button and no
-// place in the task switcher.
+// place in the task switcher; it shows on every virtual desktop and is listed
+// by nothing. Moves are carried out as asked, so the toolkit's geometry is
+// where the window is.
 #include "framework/DesktopWindow.h"
 
 #include "shell/windows/tool_window.h"
@@ -7,7 +9,7 @@
 #include <QRect>
 #include <QWidget>
 
-void KeepOutOfTaskbar(QWidget* window)
+void MakeToolWindow(QWidget* window)
 {
     // winId() makes the native window if there is none yet.
     shell::windows::add_tool_window_style(reinterpret_cast<void*>(window->winId()));
@@ -20,8 +22,18 @@ void SetStaysOnTop(QWidget* window, bool stayOnTop)
     const bool wasVisible = window->isVisible();
     const QRect place = window->geometry();
     window->setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
-    KeepOutOfTaskbar(window);
+    MakeToolWindow(window);
     window->setGeometry(place);
     if (wasVisible)
         window->show();
+}
+
+QPoint ScreenPosition(QWidget* window)
+{
+    return window->pos();
+}
+
+QPoint SettledScreenPosition(QWidget* window)
+{
+    return window->pos();
 }

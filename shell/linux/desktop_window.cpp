@@ -2,8 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace shell {
@@ -20,6 +22,15 @@ xcb_atom_t intern(xcb_connection_t* connection, const char* name)
     return atom;
 }
 
+void set_property(xcb_connection_t* connection, std::uint32_t window, xcb_atom_t property, xcb_atom_t type,
+                  std::uint8_t format, std::uint32_t count, const void* data)
+{
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, type, format, count, data);
+}
+
+// Every desktop, as _NET_WM_DESKTOP counts them.
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+
 }  // namespace
 
 void mark_as_tool_window(xcb_connection_t* connection, std::uint32_t window)
@@ -27,9 +38,12 @@ void mark_as_tool_window(xcb_connection_t* connection, std::uint32_t window)
     if (!connection || !window)
         return;
     const xcb_atom_t state = intern(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = intern(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = intern(connection, "_NET_WM_STATE_SKIP_PAGER");
-    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE || skipPager == XCB_ATOM_NONE)
+    const xcb_atom_t desktop = intern(connection, "_NET_WM_DESKTOP");
+    const xcb_atom_t wanted[] = {intern(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 intern(connection, "_NET_WM_STATE_SKIP_PAGER"),
+                                 intern(connection, "_NET_WM_STATE_STICKY")};
+    if (state == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE ||
+        std::find(std::begin(wanted), std::end(wanted), XCB_ATOM_NONE) != std::end(wanted))
         return;
 
     // Keep whatever state the window already carries, add ours once.
@@ -41,16 +55,51 @@ void mark_as_tool_window(xcb_connection_t* connection, std::uint32_t window)
         atoms.assign(existing, existing + count);
         std::free(reply);
     }
-    for (xcb_atom_t wanted : {skipTaskbar, skipPager}) {
-        bool present = false;
-        for (xcb_atom_t atom : atoms)
-            present = present || atom == wanted;
-        if (!present)
-            atoms.push_back(wanted);
-    }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(atoms.size()), atoms.data());
+    for (const xcb_atom_t atom : wanted)
+        if (std::find(atoms.begin(), atoms.end(), atom) == atoms.end())
+            atoms.push_back(atom);
+    set_property(connection, window, state, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()),
+                 atoms.data());
+    set_property(connection, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
     xcb_flush(connection);
+}
+
+void name_window(xcb_connection_t* connection, std::uint32_t window, std::string_view title,
+                 std::string_view instance, std::string_view class_name)
+{
+    if (!connection || !window)
+        return;
+    const xcb_atom_t netName = intern(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = intern(connection, "UTF8_STRING");
+    const auto length = [](std::string_view text) { return static_cast<std::uint32_t>(text.size()); };
+    set_property(connection, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length(title), title.data());
+    if (netName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE)
+        set_property(connection, window, netName, utf8, 8, length(title), title.data());
+    // Two strings, each ended by a NUL.
+    std::string wmClass;
+    wmClass.append(instance).push_back('\0');
+    wmClass.append(class_name).push_back('\0');
+    set_property(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, length(wmClass), wmClass.data());
+    xcb_flush(connection);
+}
+
+std::optional<ScreenPoint> window_position(xcb_connection_t* connection, std::uint32_t window)
+{
+    if (!connection || !window)
+        return std::nullopt;
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t* origin =
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    if (!origin)
+        return std::nullopt;
+    const ScreenPoint point{origin->dst_x, origin->dst_y};
+    std::free(origin);
+    return point;
 }
 
 }  // namespace shell

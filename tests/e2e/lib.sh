@@ -30,6 +30,7 @@ E2E_FAILURES=0
 E2E_GADGET_PID=""
 E2E_GADGET_WINDOW=""
 E2E_GADGET_LOG=""
+E2E_WM_PID=""
 E2E_WINDOW_TIMEOUT=${E2E_WINDOW_TIMEOUT:-10}  # seconds to wait for a window to appear
 E2E_DEADLINE=${E2E_DEADLINE:-90}               # the whole script ends (cleanly) after this
 E2E_SCREEN=${E2E_SCREEN:-1280x800x24}
@@ -242,14 +243,16 @@ e2e__start() {
 
 # ---------------------------------------------------------------- session
 
-# e2e_setup [--no-bus]: the temporary root, the isolated folders, a private session
-# bus (or, with --no-bus, a bus address that leads nowhere, so that libdbus does not
-# start a daemon of its own), Xvfb on a free display and openbox.
+# e2e_setup [--no-bus] [--no-window-manager]: the temporary root, the isolated
+# folders, a private session bus (or, with --no-bus, a bus address that leads
+# nowhere, so that libdbus does not start a daemon of its own), Xvfb on a free
+# display and openbox (its pid in E2E_WM_PID) unless --no-window-manager.
 e2e_setup() {
-  local bus=private arg
+  local bus=private window_manager=openbox arg
   for arg in "$@"; do
     case "$arg" in
       --no-bus) bus=none ;;
+      --no-window-manager) window_manager=none ;;
       *) e2e_die "e2e_setup: unknown option $arg" ;;
     esac
   done
@@ -307,14 +310,33 @@ e2e_setup() {
   e2e_wait_until 10 xprop -root -len 0 _NET_NONE || e2e_die "Xvfb on $DISPLAY does not answer"
   e2e__alive "$xvfb" || e2e_die "Xvfb ended at once"
 
-  e2e__start openbox openbox --sm-disable
-  E2E_PEER_PIDS+=("$E2E_LAST_PID")
-  local openbox=$E2E_LAST_PID tries=100
+  [[ "$window_manager" == openbox ]] && e2e_start_window_manager openbox openbox --sm-disable
+}
+
+# e2e_start_window_manager NAME COMMAND [ARG...]: starts a window manager (after
+# ending the one running) and waits until it manages the screen.
+e2e_start_window_manager() {
+  local name=$1 tries=100
+  shift
+  e2e_stop_window_manager
+  e2e__start "$name" "$@"
+  E2E_WM_PID=$E2E_LAST_PID
+  E2E_PEER_PIDS+=("$E2E_WM_PID")
   until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    e2e__alive "$openbox" || e2e_die "openbox ended at once"
-    ((tries-- > 0)) || e2e_die "openbox did not start"
+    e2e__alive "$E2E_WM_PID" || e2e_die "$name ended at once"
+    ((tries-- > 0)) || e2e_die "$name did not start"
     sleep 0.1
   done
+}
+
+# Ends the window manager started last, if any, and the root's note of it.
+e2e_stop_window_manager() {
+  [[ -n "${E2E_WM_PID:-}" ]] || return 0
+  e2e_stop_pid "$E2E_WM_PID"
+  e2e__forget_pid "$E2E_WM_PID"
+  E2E_WM_PID=""
+  xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null
+  return 0
 }
 
 # Starts tint2 as notification-area host, with a copy of the system's default

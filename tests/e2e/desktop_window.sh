@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The gadget on the desktops of openbox and xfwm4: listed as "Trashlet" (never its
+# caption "Form1"), out of taskbars and pagers, and on every workspace: still shown
+# after a workspace switch, also after Always on Top replaced its native window and
+# after the tray icon hid and showed it.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tray_lib.sh"
+source "$(dirname "$0")/xfce_lib.sh"
+
+e2e_setup
+e2e_require wmctrl
+
+# expect_on_every_workspace WM WHEN: the marks, then the gadget seen on workspaces 2 and 3.
+expect_on_every_workspace() {
+  local wm=$1 when=$2 state desktop
+  state=$(e2e_net_wm_state)
+  e2e_check_contains "$wm, $when: _NET_WM_STATE_SKIP_TASKBAR" _NET_WM_STATE_SKIP_TASKBAR "$state"
+  e2e_check_contains "$wm, $when: _NET_WM_STATE_SKIP_PAGER" _NET_WM_STATE_SKIP_PAGER "$state"
+  e2e_check_eq "$wm, $when: _NET_WM_DESKTOP is every workspace" 4294967295 \
+    "$(e2e_window_property "$E2E_GADGET_WINDOW" _NET_WM_DESKTOP)"
+  for desktop in 1 2; do
+    xdotool set_desktop "$desktop"
+    e2e_wait_until 3 test "$(xprop -root _NET_CURRENT_DESKTOP | sed 's/.* = //')" == "$desktop"
+    sleep 0.2
+    e2e_check "$wm, $when: shown on workspace $((desktop + 1))" tray_gadget_shown
+  done
+  xdotool set_desktop 0
+  sleep 0.2
+}
+
+e2e_start_tray
+for wm in openbox xfwm4; do
+  [[ "$wm" == xfwm4 ]] && xfce_start_xfwm4
+  printf '[Config]\nLeft=300\nTop=200\n' >"$E2E_SETTINGS_FILE"
+  e2e_start_gadget || e2e_die "$wm: the gadget did not show its window"
+
+  e2e_check_eq "$wm: WM_NAME" '"Trashlet"' "$(e2e_window_property "$E2E_GADGET_WINDOW" WM_NAME)"
+  e2e_check_eq "$wm: _NET_WM_NAME" '"Trashlet"' "$(e2e_window_property "$E2E_GADGET_WINDOW" _NET_WM_NAME)"
+  e2e_check_eq "$wm: WM_CLASS" '"trashlet", "Trashlet"' "$(e2e_window_property "$E2E_GADGET_WINDOW" WM_CLASS)"
+  listed=$(wmctrl -l)
+  e2e_check_eq "$wm: wmctrl lists the gadget as Trashlet" Trashlet \
+    "$(awk -v id="$(printf '0x%08x' "$E2E_GADGET_WINDOW")" '$1 == id { $1 = $2 = $3 = ""; sub(/^ +/, ""); print }' <<<"$listed")"
+  e2e_check "$wm: no window listed as Form1" bash -c '! grep -q Form1 <<<"$1"' _ "$listed"
+  expect_on_every_workspace "$wm" "at start-up"
+
+  tray_gadget_menu Position "Always on Top" || e2e_fail "$wm: the Position menu did not open"
+  tray_wait_settings 3 TopMost=1
+  tray_refresh_window || e2e_fail "$wm: no managed gadget window after Always on Top"
+  e2e_wait_until 3 tray_gadget_shown
+  e2e_check_eq "$wm, Always on Top: still named Trashlet" '"Trashlet"' \
+    "$(e2e_window_property "$E2E_GADGET_WINDOW" _NET_WM_NAME)"
+  expect_on_every_workspace "$wm" "Always on Top"
+
+  e2e_wait_until 5 tray__has_icon || e2e_fail "$wm: no tray icon"
+  read -r ix iy < <(tray_icon_centre)
+  e2e_click "$ix" "$iy"
+  e2e_wait_until 3 tray_gadget_hidden || e2e_fail "$wm: the tray icon did not hide the gadget"
+  e2e_click "$ix" "$iy"
+  e2e_wait_until 3 tray_gadget_shown || e2e_fail "$wm: the tray icon did not show the gadget"
+  expect_on_every_workspace "$wm" "hidden and shown from the tray"
+
+  e2e_stop_gadget
+done
+
+e2e_finish
