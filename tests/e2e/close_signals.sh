@@ -25,15 +25,18 @@ signal_and_wait() {
   E2E_GADGET_PID=""
 }
 
+# A dialog of the gadget is open: it has a second window.
+dialog_open() { (($(e2e_windows | grep -c .) >= 2)); }
+
 settings='[Config]\nLeft=200\nTop=150\nInterval=5000\n'
 
-# Idle, each signal. With job control on, the background gadget does not start
-# with SIGINT ignored, as a script's background jobs otherwise do.
+# Idle, each signal. The gadget starts with the signals' default actions: a
+# script's background job inherits SIGINT ignored, and the gadget leaves a signal
+# ignored at start ignored.
+E2E_GADGET_LAUNCHER=(env --default-signal=TERM,INT,HUP)
 for signal in TERM INT HUP; do
   printf '%b' "$settings" >"$E2E_SETTINGS_FILE"
-  set -m
   e2e_start_gadget || e2e_die "the gadget did not show its window"
-  set +m
   signal_and_wait "$signal"
   e2e_check_eq "SIG$signal with the gadget idle: exit status" 0 "$status"
 done
@@ -42,7 +45,7 @@ done
 printf '%b' "$settings" >"$E2E_SETTINGS_FILE"
 e2e_start_gadget || e2e_die "the gadget did not show its window"
 tray_gadget_menu About || e2e_fail "the menu did not open for About"
-e2e_wait_until 5 test "$(e2e_windows | grep -c .)" -ge 2 || e2e_fail "no About box"
+e2e_wait_until 10 dialog_open || e2e_fail "no About box"
 before=$(cat "$E2E_SETTINGS_FILE")
 signal_and_wait TERM
 e2e_check_eq "SIGTERM with the About box open: exit status" 0 "$status"
@@ -65,7 +68,7 @@ tray_open_menu "$((gx + 32))" "$((gy + 32))" || e2e_fail "the menu did not open"
 # From no selection, Down reaches the first entry, Empty Trashlet; Return in the
 # question answers its default, Yes.
 xdotool key --delay 120 Down Return
-e2e_wait_until 5 test "$(e2e_windows | grep -c .)" -ge 2 || e2e_fail "no question before emptying"
+e2e_wait_until 10 dialog_open || e2e_fail "no question before emptying"
 before=$(cat "$E2E_SETTINGS_FILE")
 xdotool key Return
 emptying_started() { (($(find "$trash/files" -mindepth 1 -maxdepth 1 | wc -l) < 20000)); }

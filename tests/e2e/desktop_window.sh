@@ -11,6 +11,8 @@ source "$(dirname "$0")/xfce_lib.sh"
 e2e_setup
 e2e_require wmctrl
 
+on_workspace() { [[ "$(xprop -root _NET_CURRENT_DESKTOP | sed 's/.* = //')" == "$1" ]]; }
+
 # expect_on_every_workspace WM WHEN: the marks, then the gadget seen on workspaces 2 and 3.
 expect_on_every_workspace() {
   local wm=$1 when=$2 state desktop
@@ -21,7 +23,7 @@ expect_on_every_workspace() {
     "$(e2e_window_property "$E2E_GADGET_WINDOW" _NET_WM_DESKTOP)"
   for desktop in 1 2; do
     xdotool set_desktop "$desktop"
-    e2e_wait_until 3 test "$(xprop -root _NET_CURRENT_DESKTOP | sed 's/.* = //')" == "$desktop"
+    e2e_wait_until 3 on_workspace "$desktop"
     sleep 0.2
     e2e_check "$wm, $when: shown on workspace $((desktop + 1))" tray_gadget_shown
   done

@@ -31,6 +31,7 @@ E2E_GADGET_PID=""
 E2E_GADGET_WINDOW=""
 E2E_GADGET_LOG=""
 E2E_WM_PID=""
+E2E_GADGET_LAUNCHER=()  # a command that runs the gadget (and execs it), e.g. env ...
 E2E_WINDOW_TIMEOUT=${E2E_WINDOW_TIMEOUT:-10}  # seconds to wait for a window to appear
 E2E_DEADLINE=${E2E_DEADLINE:-90}               # the whole script ends (cleanly) after this
 E2E_SCREEN=${E2E_SCREEN:-1280x800x24}
@@ -367,7 +368,7 @@ e2e_start_gadget() {
   [[ -x "$bin" ]] || e2e_die "TRASHLET_BIN=$bin is not an executable file"
   [[ -x "$E2E_GADGET_EXE" ]] || cp "$bin" "$E2E_GADGET_EXE"
   E2E_GADGET_LOG=$E2E_ROOT/logs/gadget.log
-  "$E2E_GADGET_EXE" "$@" </dev/null >>"$E2E_GADGET_LOG" 2>&1 &
+  "${E2E_GADGET_LAUNCHER[@]}" "$E2E_GADGET_EXE" "$@" </dev/null >>"$E2E_GADGET_LOG" 2>&1 &
   E2E_GADGET_PID=$!
   E2E_PIDS+=("$E2E_GADGET_PID")
   E2E_GADGET_WINDOW=""

@@ -94,7 +94,8 @@ tray_wait_settings 3 Left="$gx" Top="$gy"
 e2e_check_eq "openbox: a click saves where openbox put the window" "$gx $gy" "$(tray_setting Left) $(tray_setting Top)"
 e2e_drag "$px" "$py" 532 332
 expected="$((532 - (px - gx))) $((332 - (py - gy)))"
-e2e_wait_until 3 test "$(e2e_geometry)" == "$expected 64 64"
+gadget_at() { [[ "$(e2e_geometry)" == "$1 64 64" ]]; }
+e2e_wait_until 3 gadget_at "$expected"
 e2e_check_eq "openbox: a drag from there keeps the grabbed point under the pointer" "$expected 64 64" "$(e2e_geometry)"
 tray_wait_settings 3 Left="${expected% *}" Top="${expected#* }"
 e2e_check_eq "openbox: and is saved" "$expected" "$(tray_setting Left) $(tray_setting Top)"
