@@ -1,19 +1,10 @@
 #include "framework/Label.h"
 
+#include "framework/ColorRef.h"
+
 #include <QPalette>
 
 #include <cstdint>
-
-QColor ColorFromBgr(int colorBgr)
-{
-    const auto value = static_cast<std::uint32_t>(colorBgr);
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-int BgrFromColor(const QColor& color)
-{
-    return color.red() | (color.green() << 8) | (color.blue() << 16);
-}
 
 TLabel::TLabel(QWidget* parent, const QString& name) : QLabel(parent)
 {
@@ -38,7 +29,7 @@ void TLabel::SetFontColor(int colorBgr)
 {
     fontColor_ = colorBgr;
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, ColorFromBgr(colorBgr));
+    colours.setColor(QPalette::WindowText, ColorFromBgr(static_cast<std::uint32_t>(colorBgr)));
     setPalette(colours);
 }
 

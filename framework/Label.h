@@ -30,6 +30,3 @@ private:
     int fontColor_ = 0;
 };
 
-// 0x00BBGGRR to a colour and back.
-QColor ColorFromBgr(int colorBgr);
-int BgrFromColor(const QColor& color);

@@ -1,5 +1,6 @@
 #include "gadget/TrashPrompts.h"
 
+#include "framework/LocalPath.h"
 #include "framework/SysUtils.h"
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/BackgroundJob.h"
@@ -13,9 +14,6 @@
 #include <QPushButton>
 
 namespace {
-
-std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 TrashPrompts::FailureChoice AskSkipOrStop(QWidget* owner, const QString& path, const QString& reason)
 {
@@ -102,7 +100,7 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths)
     std::vector<std::string> sources;
     sources.reserve(static_cast<std::size_t>(paths.size()));
     for (const QString& path : paths)
-        sources.push_back(Local(path));
+        sources.push_back(LocalPath(path));
 
     BackgroundJob job(owner, QStringLiteral("Move to Trash"), QStringLiteral("Moving items to the trash..."));
     job.Run([&](const BackgroundJob::Progress& progress) {
@@ -111,7 +109,7 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths)
             progress(index + 1, sources.size());
             if (BackgroundJob::StopRequested())
                 return false;  // the program is ending: the rest stays where it is
-            const QString path = FromLocal(sources[index]);
+            const QString path = FromLocalPath(sources[index]);
             const QString reason = QString::fromStdString(result.message);
             switch (result.outcome) {
             case shell::TrashOutcome::Trashed:
@@ -144,7 +142,7 @@ QStringList FailureLines(const std::vector<shell::DeleteFailure>& failures)
 {
     QStringList lines;
     for (const auto& failure : failures)
-        lines << FromLocal(failure.path) + QStringLiteral(": ") + QString::fromStdString(failure.message);
+        lines << FromLocalPath(failure.path) + QStringLiteral(": ") + QString::fromStdString(failure.message);
     return lines;
 }
 

@@ -6,6 +6,7 @@
 #include "framework/DesktopWindow.h"
 #include "framework/IniFiles.h"
 #include "framework/Label.h"
+#include "framework/LocalPath.h"
 #include "framework/Menus.h"
 #include "framework/SysUtils.h"
 #include "framework/Timer.h"
@@ -15,17 +16,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
-namespace {
-
-std::string Local(const QString& text) { return QFile::encodeName(text).toStdString(); }
-QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
-
-}  // namespace
-
 void TForm1::LoadSettings()
 {
     FIniPath = SettingsFilePath();
-    const GadgetSettings settings = ReadGadgetSettings(TIniFile(Local(FIniPath)));
+    const GadgetSettings settings = ReadGadgetSettings(TIniFile(LocalPath(FIniPath)));
 
     AlwaysTop1->SetChecked(settings.topMost);
     if (settings.topMost)
@@ -41,7 +35,7 @@ void TForm1::LoadSettings()
     LabCnt->SetFontColor(settings.color1);
     LabCnt2->SetFontColor(settings.color2);
 
-    const QString tile = FromLocal(settings.tile);
+    const QString tile = FromLocalPath(settings.tile);
     if (settings.tile != GadgetSettings().tile && QFileInfo(tile).isFile()) {
         try {
             LoadTilePicture(tile);
@@ -70,7 +64,7 @@ void TForm1::SaveSettings()
     settings.top = at.y();
     settings.autoUpdate = AutoUpdate1->Checked();
     settings.topMost = AlwaysTop1->Checked();
-    settings.tile = Local(FTilePath);
+    settings.tile = LocalPath(FTilePath);
     settings.position = Lock1->Checked();
     settings.anime = Anime1->Checked();
     settings.color1 = LabCnt->FontColor();
@@ -78,6 +72,6 @@ void TForm1::SaveSettings()
     settings.trayIcon = Trayicon1->Checked();
     settings.object = FObjectLimit;
     settings.interval = Timer2->Interval();
-    TIniFile file(Local(FIniPath));
+    TIniFile file(LocalPath(FIniPath));
     WriteGadgetSettings(file, settings);
 }

@@ -1,5 +1,6 @@
 #include "framework/dialogs/ColorDialog.h"
 
+#include "framework/ColorRef.h"
 #include "framework/dialogs/ToolkitState.h"
 
 #include <QApplication>
@@ -54,17 +55,6 @@ constexpr std::array<std::optional<SystemColour>, 31> kSystemColours{{
     SystemColour{QPalette::Active, QPalette::Window},           // menu bar
 }};
 
-QColor FromColorRef(int color)
-{
-    const auto value = static_cast<std::uint32_t>(color);
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
-int ToColorRef(const QColor& color)
-{
-    return color.red() | (color.green() << 8) | (color.blue() << 16);
-}
-
 }  // namespace
 
 int ColorToRGB(int color)
@@ -77,7 +67,7 @@ int ColorToRGB(int color)
     if (index >= kSystemColours.size() || !kSystemColours[index])
         return 0;
     const SystemColour& entry = *kSystemColours[index];
-    return ToColorRef(QApplication::palette().color(entry.group, entry.role));
+    return BgrFromColor(QApplication::palette().color(entry.group, entry.role));
 }
 
 bool TColorDialog::Execute(QWidget* parent)
@@ -92,9 +82,9 @@ bool TColorDialog::Execute(QWidget* parent)
         dialog->setOption(QColorDialog::DontUseNativeDialog);
     }
     dialog->setObjectName(QStringLiteral("ColorDialog"));
-    dialog->setCurrentColor(FromColorRef(ColorToRGB(Color)));
+    dialog->setCurrentColor(ColorFromBgr(static_cast<std::uint32_t>(ColorToRGB(Color))));
     if (dialog->exec() != QDialog::Accepted)
         return false;
-    Color = ToColorRef(dialog->selectedColor());
+    Color = BgrFromColor(dialog->selectedColor());
     return true;
 }

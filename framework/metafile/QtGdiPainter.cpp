@@ -1,5 +1,7 @@
 #include "framework/metafile/QtGdiPainter.h"
 
+#include "framework/ColorRef.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -19,7 +21,7 @@ constexpr double kMaxBudget = double(1 << 29);
 constexpr double kMaxFontPixels = 4.0 * kMaxPictureSide;
 constexpr int kDefaultFontPixels = 12;
 
-QColor ToColor(ColorRef c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ToColor(ColorRef c) { return ColorFromBgr(c); }
 
 QPointF ToPointF(Point p) { return QPointF(p.x, p.y); }
 

@@ -1,6 +1,7 @@
 #include "ini/profile_file.h"
 
-#include <atomic>
+#include "shell/linux/posix_io.h"
+
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -12,35 +13,12 @@
 namespace ini {
 namespace {
 namespace fs = std::filesystem;
+namespace posix = shell::posix;
 
 [[noreturn]] void throw_errno(int error, const std::string& what)
 {
     throw std::system_error(error, std::generic_category(), what);
 }
-
-// Closes a descriptor when it goes out of scope.
-class Fd final {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports the error close() gives (a delayed write error).
-    int close()
-    {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 // Reads all of `path`; returns the errno of the failure, 0 on success.
 // Only a regular file (or a link to one) is read: anything else (a FIFO
@@ -49,8 +27,8 @@ private:
 int read_all(const std::string& path, std::string& text)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
+    const posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
         return errno;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
@@ -61,35 +39,7 @@ int read_all(const std::string& path, std::string& text)
         return EFBIG;
     text.clear();
     text.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        // The file may grow while it is read.
-        if (text.size() + static_cast<std::size_t>(n) > kMaxProfileBytes)
-            return EFBIG;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-int write_all(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
+    return posix::read_all(fd.get(), text, kMaxProfileBytes);
 }
 
 // The file the replace really goes to: the target of a symbolic link.
@@ -102,51 +52,6 @@ fs::path resolve_target(const fs::path& path)
             return target;
     }
     return path;
-}
-
-mode_t current_umask()
-{
-    // The program has one thread; the umask is put back at once.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-void create_missing_folders(const fs::path& folder)
-{
-    if (folder.empty())
-        return;
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0)
-        return;
-    create_missing_folders(folder.parent_path());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw_errno(errno, "cannot create " + folder.string());
-}
-
-// Opens a new temporary file beside `target` with a name no other file has.
-int open_temporary(const fs::path& target, std::string& temp_path)
-{
-    static std::atomic<unsigned> counter{0};
-    const std::string base = (target.parent_path() / ("." + target.filename().string() + ".tmp-")).string()
-        + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_path = base + std::to_string(counter++);
-        const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-void sync_folder(const fs::path& folder)
-{
-    // Makes the rename itself durable; a folder that cannot be opened or
-    // synced does not undo the replace that already happened.
-    const Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0)
-        ::fsync(fd.get());
 }
 
 }  // namespace
@@ -193,37 +98,12 @@ void replace_profile_file(const std::string& path, std::string_view text)
             throw_errno(EACCES, target.string() + " is read-only");
         if (::access(target.c_str(), W_OK) != 0)
             throw_errno(errno, target.string() + " is not writable");
-    } else {
-        create_missing_folders(folder);
+    } else if (!folder.empty()) {
+        if (const int error = posix::make_dirs(folder.string(), 0700))
+            throw_errno(error, "cannot create " + folder.string());
     }
-
-    std::string temp_path;
-    Fd fd(open_temporary(target, temp_path));
-    if (fd.get() < 0)
-        throw_errno(errno, "cannot create a file in " + folder.string());
-
-    int error = 0;
-    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~current_umask());
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-        // Best effort: only root may give the file away.
-        [[maybe_unused]] const int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
-    }
-    if (::fchmod(fd.get(), mode) != 0)
-        error = errno;
-    if (error == 0)
-        error = write_all(fd.get(), text);
-    if (error == 0 && ::fsync(fd.get()) != 0)
-        error = errno;
-    const int close_error = fd.close();
-    if (error == 0)
-        error = close_error;
-    if (error == 0 && ::rename(temp_path.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temp_path.c_str());
+    if (const int error = posix::replace_file_atomically(target.string(), text, exists ? &old : nullptr))
         throw_errno(error, "cannot replace " + target.string());
-    }
-    sync_folder(folder);
 }
 
 }  // namespace ini

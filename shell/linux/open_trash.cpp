@@ -1,5 +1,7 @@
 #include "shell/open_trash.h"
 
+#include "shell/linux/posix_io.h"
+
 #include "shell/linux/trash_dirs.h"
 
 #include <cerrno>
@@ -16,14 +18,6 @@ namespace shell {
 namespace {
 
 constexpr const char* kTrashUrl = "trash:///";
-
-// mkdir -p, mode 0700; an existing folder is fine and a failure shows when opening.
-void make_folders(const std::string& path)
-{
-    for (auto slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        ::mkdir(path.substr(0, slash).c_str(), 0700);
-    ::mkdir(path.c_str(), 0700);
-}
 
 }  // namespace
 
@@ -82,8 +76,9 @@ std::vector<std::string> open_trash(const TrashEnvironment& env, const ProgramRu
     for (auto& command : open_trash_commands(files)) {
         if (command.back() == files && !folders_made) {
             // The folder is opened directly: it must exist, as an empty trash may not yet.
-            make_folders(files);
-            make_folders(trash + "/info");
+            // A failure shows when the folder is opened.
+            posix::make_dirs(files, 0700);
+            posix::make_dirs(trash + "/info", 0700);
             folders_made = true;
         }
         if (run(command) == 0)

@@ -1,5 +1,6 @@
 #include "shell/trash_empty.h"
 
+#include "shell/linux/posix_io.h"
 #include "shell/linux/remove_tree.h"
 #include "shell/linux/mount_table.h"
 #include "shell/linux/trash_dirs.h"
@@ -27,19 +28,7 @@ std::int64_t nanoseconds(const timespec& time)
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-// Closes a descriptor when it goes.
-class Fd final {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
+using Fd = posix::UniqueFd;
 
 int open_folder(int at, const char* name)
 {

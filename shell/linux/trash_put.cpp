@@ -1,5 +1,6 @@
 #include "shell/trash_put.h"
 
+#include "shell/linux/posix_io.h"
 #include "shell/linux/remove_tree.h"
 #include "shell/linux/mount_table.h"
 #include "shell/linux/trash_dirs.h"
@@ -52,26 +53,17 @@ int open_folder(int at, const char* name, bool follow)
     return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
 
-// mkdir -p with mode 0700 for every folder it makes.
+// mkdir -p with mode 0700 for every folder it makes; false with errno set.
 bool make_folders(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) || (errno = ENOTDIR, false);
-    const auto slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash)))
-        return false;
-    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+    const int error = posix::make_dirs(path, 0700);
+    errno = error;
+    return error == 0;
 }
 
 std::string canonical(const std::string& path)
 {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return {};
-    std::string text(resolved);
-    std::free(resolved);
-    return text;
+    return posix::real_path(path).value_or(std::string());
 }
 
 bool inside(const std::string& path, const std::string& folder)
@@ -95,20 +87,6 @@ std::string candidate_name(const std::string& base, int attempt)
         name.resize(cut);
     }
     return name + suffix;
-}
-
-bool write_whole(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // A new file in a folder, written in full before it gets its name: made
@@ -139,7 +117,7 @@ public:
             if (const int error = open_temporary())
                 return error;
         }
-        return write_whole(fd_, text) ? 0 : errno;
+        return posix::write_all(fd_, text);
     }
 
     // Gives the file `name` in the folder: 0, EEXIST when the name is

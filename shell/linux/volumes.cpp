@@ -1,5 +1,7 @@
 #include "shell/linux/volumes.h"
 
+#include "shell/linux/posix_io.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -124,16 +126,6 @@ std::string absolute(const std::string& path)
     return std::string(cwd) + "/" + path;
 }
 
-std::optional<std::string> real_path(const std::string& path)
-{
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
 // Where the path really lies. A link is an entry of its parent folder, so only
 // the parent is resolved.
 std::string real_location(const std::string& path)
@@ -143,7 +135,7 @@ std::string real_location(const std::string& path)
         full.pop_back();
     struct stat st;
     if (::lstat(full.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-        if (auto resolved = real_path(full))
+        if (auto resolved = posix::real_path(full))
             return *resolved;
     }
     const auto slash = full.rfind('/');
@@ -151,7 +143,7 @@ std::string real_location(const std::string& path)
         return full;
     const std::string parent = slash == 0 ? "/" : full.substr(0, slash);
     const std::string name = full.substr(slash + 1);
-    auto resolved_parent = real_path(parent);
+    auto resolved_parent = posix::real_path(parent);
     if (!resolved_parent)
         return full;
     return (*resolved_parent == "/" ? "" : *resolved_parent) + "/" + name;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// The file-system helpers every Linux part shares: an owned descriptor and
+// the loops and checks POSIX leaves to the caller. Failures come back as an
+// errno value (0: success), never as exceptions.
+namespace shell::posix {
+
+// Closes its descriptor when it goes.
+class UniqueFd final {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release();
+    void reset(int fd = -1);
+    // Closes now and reports what close() says (a delayed write error): 0 or errno.
+    int close();
+
+private:
+    int fd_;
+};
+
+// Writes all of `text`, going on after interruptions and short writes.
+int write_all(int fd, std::string_view text);
+
+// Reads to the end of the file into `text`; EFBIG once it would pass `max_bytes`.
+int read_all(int fd, std::string& text, std::size_t max_bytes);
+
+// mkdir -p: makes every missing folder of `path` with `mode`; an existing
+// folder is fine, anything else in the way gives ENOTDIR.
+int make_dirs(const std::string& path, mode_t mode);
+
+// The absolute path with every link and "." / ".." resolved (realpath);
+// nothing when that fails, with errno set.
+std::optional<std::string> real_path(const std::string& path);
+
+// Replaces the file at `path` (not a link: the caller resolves it) by one
+// holding `text`, so that a reader sees the old file or the new
+// one, never half of one: a temporary file in the same folder is written,
+// flushed to disk and renamed over it, and the folder is flushed. `old`
+// describes the file replaced: the new one gets its permission bits and,
+// where the system allows it, its owner and group; without it (a new file)
+// the mode is 0666 less the umask. On failure the old file is as it was and
+// no temporary file is left. 0 or errno.
+int replace_file_atomically(const std::string& path, std::string_view text, const struct ::stat* old = nullptr);
+
+}  // namespace shell::posix
