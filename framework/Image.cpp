@@ -29,14 +29,6 @@ void TImage::AssignPicture(const TImage& source)
     update();
 }
 
-void TImage::ClearPicture()
-{
-    picture_ = QImage();
-    drawn_ = QPixmap();
-    ownAlpha_ = false;
-    update();
-}
-
 void TImage::SetTransparent(bool transparent)
 {
     if (transparent == transparent_)

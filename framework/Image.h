@@ -19,7 +19,6 @@ public:
     void SetPicture(const QImage& picture, bool ownAlpha = false);
     // Takes a copy of another layer's picture, with its transparency.
     void AssignPicture(const TImage& source);
-    void ClearPicture();
     bool HasPicture() const { return !picture_.isNull(); }
     const QImage& Picture() const { return picture_; }
     // What is painted: the picture with its transparency applied.

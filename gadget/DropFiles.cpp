@@ -2,7 +2,7 @@
 #include "gadget/Unit1.h"
 
 #include "framework/Application.h"
-#include "gadget/TrashPrompts.h"
+#include "gadget/TrashJobs.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

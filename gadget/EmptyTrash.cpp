@@ -9,7 +9,7 @@
 #include "framework/Timer.h"
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/BackgroundJob.h"
-#include "gadget/TrashPrompts.h"
+#include "gadget/TrashJobs.h"
 #include "monitor/BinDisplay.h"
 #include "shell/trash_empty.h"
 

@@ -2,8 +2,6 @@
 
 #include "framework/SysUtils.h"
 
-#include <limits>
-
 bool IsDigits(const QString& s)
 {
     for (const QChar c : s) {
@@ -15,10 +13,11 @@ bool IsDigits(const QString& s)
 
 std::int32_t StrToInt(const QString& s)
 {
+    // toInt refuses what lies outside the 32-bit range; it would take blanks
+    // around the number, which the framework's conversion does not.
     bool ok = false;
-    const qlonglong value = s.toLongLong(&ok, 10);
-    if (!ok || s.isEmpty() || value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max() || s.trimmed() != s)
+    const int value = s.toInt(&ok, 10);
+    if (!ok || s.trimmed() != s)
         throw EConvertError(("'" + s + "' is not a valid integer value").toStdString());
-    return static_cast<std::int32_t>(value);
+    return value;
 }

@@ -17,14 +17,12 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // True when this process holds the lock; false when another copy does
-    // (or the lock file cannot be made, in which case we run anyway).
-    bool acquired() const { return acquired_; }
+    // True when another copy holds the lock. When the lock cannot be made at
+    // all this is false, and the program runs anyway.
     bool another_copy_runs() const { return another_copy_runs_; }
 
 private:
     std::intptr_t handle_ = -1;  // the platform's hold on the lock (a descriptor on Linux)
-    bool acquired_ = false;
     bool another_copy_runs_ = false;
 };
 

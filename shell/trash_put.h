@@ -74,7 +74,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// One item, for callers that have no TrashPutter at hand.
-TrashResult move_to_trash(const std::string& path, const TrashEnvironment& env);
-
 }  // namespace shell

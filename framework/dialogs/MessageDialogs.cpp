@@ -83,8 +83,3 @@ bool ConfirmYesNo(QWidget* parent, const QString& caption, const QString& text, 
 {
     return Ask(parent, QMessageBox::Question, caption, text, defaultYes);
 }
-
-bool ConfirmDeleteForGood(QWidget* parent, const QString& caption, const QString& text)
-{
-    return Ask(parent, QMessageBox::Warning, caption, text, false);
-}

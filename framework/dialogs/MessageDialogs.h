@@ -49,7 +49,3 @@ private:
 // button (taken by Enter); Escape and closing the window answer No. Returns
 // true for Yes.
 bool ConfirmYesNo(QWidget* parent, const QString& caption, const QString& text, bool defaultYes);
-
-// The question before deleting something for good: like ConfirmYesNo with the
-// warning icon, and No is the default button.
-bool ConfirmDeleteForGood(QWidget* parent, const QString& caption, const QString& text);

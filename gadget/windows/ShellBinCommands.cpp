@@ -1,5 +1,6 @@
 // The trash commands on Windows: the shell does the work and shows its own
 // confirmations, progress and errors, owned by the gadget window.
+#include "gadget/TrashJobs.h"
 #include "gadget/TrashPrompts.h"
 #include "gadget/Unit1.h"
 

@@ -38,7 +38,6 @@ InstanceLock::InstanceLock(const std::string& name, const std::string& runtime_d
         return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         handle_ = fd;
-        acquired_ = true;
     } else {
         another_copy_runs_ = (errno == EWOULDBLOCK);
         ::close(fd);

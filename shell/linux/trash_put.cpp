@@ -709,9 +709,4 @@ std::vector<TrashResult> TrashPutter::trash_all(const std::vector<std::string>& 
     return results;
 }
 
-TrashResult move_to_trash(const std::string& path, const TrashEnvironment& env)
-{
-    return TrashPutter(env).trash(path);
-}
-
 }  // namespace shell

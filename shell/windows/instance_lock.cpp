@@ -22,7 +22,6 @@ InstanceLock::InstanceLock(const std::string& name, const std::string&)
         return;
     }
     handle_ = created ? reinterpret_cast<std::intptr_t>(created) : -1;
-    acquired_ = created != nullptr;
 }
 
 InstanceLock::~InstanceLock()

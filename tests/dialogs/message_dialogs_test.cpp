@@ -108,7 +108,6 @@ TEST(AboutBox, ShowsTheApplicationIconCaptionAndText)
 
 struct ConfirmCase {
     const char* name;
-    bool deleteForGood;
     bool defaultYes;
     Qt::Key key;  // Qt::Key_unknown: close the window
     bool expected;
@@ -127,7 +126,7 @@ TEST_P(Confirm, AnswersByTheDefaultButtonOrNo)
         EXPECT_EQ(box->windowTitle(), "Confirm");
         EXPECT_EQ(box->text(), "Move 3 items to the trash?");
         EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(box->icon(), c.deleteForGood ? QMessageBox::Warning : QMessageBox::Question);
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
         if (c.key == Qt::Key_unknown)
             box->close();
         else
@@ -135,20 +134,17 @@ TEST_P(Confirm, AnswersByTheDefaultButtonOrNo)
     });
     const QString caption = QStringLiteral("Confirm");
     const QString text = QStringLiteral("Move 3 items to the trash?");
-    const bool answer =
-        c.deleteForGood ? ConfirmDeleteForGood(nullptr, caption, text) : ConfirmYesNo(nullptr, caption, text, c.defaultYes);
+    const bool answer = ConfirmYesNo(nullptr, caption, text, c.defaultYes);
     EXPECT_EQ(answer, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, Confirm,
-    ::testing::Values(ConfirmCase{"EnterTakesYes", false, true, Qt::Key_Return, true},
-                      ConfirmCase{"EnterTakesNo", false, false, Qt::Key_Return, false},
-                      ConfirmCase{"EscapeIsNo", false, true, Qt::Key_Escape, false},
-                      ConfirmCase{"CloseIsNo", false, true, Qt::Key_unknown, false},
-                      ConfirmCase{"YKeyIsYes", false, false, Qt::Key_Y, true},
-                      ConfirmCase{"DeleteForGoodEnterIsNo", true, false, Qt::Key_Return, false},
-                      ConfirmCase{"DeleteForGoodYKeyIsYes", true, false, Qt::Key_Y, true}),
+    ::testing::Values(ConfirmCase{"EnterTakesYes", true, Qt::Key_Return, true},
+                      ConfirmCase{"EnterTakesNo", false, Qt::Key_Return, false},
+                      ConfirmCase{"EscapeIsNo", true, Qt::Key_Escape, false},
+                      ConfirmCase{"CloseIsNo", true, Qt::Key_unknown, false},
+                      ConfirmCase{"YKeyIsYes", false, Qt::Key_Y, true}),
     [](const ::testing::TestParamInfo<ConfirmCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

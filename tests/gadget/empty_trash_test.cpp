@@ -491,7 +491,7 @@ TEST_F(TrashCommandsTest, AnItemTrashedUnderAListedNameWhileTheQuestionIsOpenSta
         fs::rename(TrashFile(0), restored);
         fs::remove(TrashInfo(0));
         testing_support::write_file(newcomer, "newcomer");
-        EXPECT_EQ(shell::move_to_trash(newcomer, shell::environment_from_process()).trashed_as, TrashFile(0));
+        EXPECT_EQ(shell::TrashPutter(shell::environment_from_process()).trash(newcomer).trashed_as, TrashFile(0));
         return true;
     };
     AnimationRecorder recorder(*form);

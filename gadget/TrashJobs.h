@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+// Moves dropped items to the trash: one confirmation for all, a progress
+// window for long work, a question for each item that fails. Items that
+// are not moved stay where they were.
+void TrashDroppedItems(QWidget* owner, const QStringList& paths);
+
+// Empties every trash of the user after one confirmation, with a progress
+// window for long work and one report of what could not be deleted (trashes
+// left alone because their files/ or info/ is no real folder among them).
+// Returns false when the listing found nothing to delete, so nothing was
+// asked; throws Exception, naming them, when nothing was found but such
+// trashes were left alone.
+bool EmptyAllTrashes(QWidget* owner);
