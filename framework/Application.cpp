@@ -1,5 +1,6 @@
 #include "framework/Application.h"
 
+#include "framework/Log.h"
 #include "framework/dialogs/MessageDialogs.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ TApplication* Application = nullptr;
 TApplication::TApplication()
 {
     Application = this;
+    RouteShellLogToQt();
 }
 
 TApplication::~TApplication()

@@ -1,6 +1,7 @@
 #include "framework/CoolTrayIcon.h"
 
 #include "framework/Application.h"
+#include "framework/Log.h"
 #include "framework/Menus.h"
 
 #include <QApplication>
@@ -66,6 +67,8 @@ void TCoolTrayIcon::WatchEmbeddedIcon()
             connect(window, &QObject::destroyed, this, &TCoolTrayIcon::ForgetEmbeddedIcon, Qt::UniqueConnection);
         }
     }
+    if (!embedded_)
+        qCInfo(lcTrashlet) << "tray icon: no docked icon window of Qt's found; clicks come from QSystemTrayIcon";
 }
 
 void TCoolTrayIcon::ForgetEmbeddedIcon(QObject* window)

@@ -1,7 +1,10 @@
 #include "shell/instance_lock.h"
 
+#include "shell/log.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -30,12 +33,16 @@ std::string private_temp_dir()
 InstanceLock::InstanceLock(const std::string& name, const std::string& runtime_dir)
 {
     const std::string dir = runtime_dir.empty() ? private_temp_dir() : runtime_dir;
-    if (dir.empty())
+    if (dir.empty()) {
+        log_warning("no folder for the single-instance lock; running without it");
         return;
+    }
     const std::string path = dir + "/" + name;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        log_warning("cannot open the single-instance lock " + path + ": " + std::strerror(errno) + "; running without it");
         return;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         handle_ = fd;
     } else {

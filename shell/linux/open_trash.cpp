@@ -1,11 +1,12 @@
 #include "shell/open_trash.h"
 
 #include "shell/linux/posix_io.h"
-
 #include "shell/linux/trash_dirs.h"
+#include "shell/log.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,9 +77,10 @@ std::vector<std::string> open_trash(const TrashEnvironment& env, const ProgramRu
     for (auto& command : open_trash_commands(files)) {
         if (command.back() == files && !folders_made) {
             // The folder is opened directly: it must exist, as an empty trash may not yet.
-            // A failure shows when the folder is opened.
-            posix::make_dirs(files, 0700);
-            posix::make_dirs(trash + "/info", 0700);
+            for (const std::string& folder : {files, trash + "/info"}) {
+                if (const int error = posix::make_dirs(folder, 0700))
+                    log_warning("cannot create " + folder + ": " + std::strerror(error));
+            }
             folders_made = true;
         }
         if (run(command) == 0)
@@ -91,7 +93,10 @@ void open_trash_in_background(const TrashEnvironment& env)
 {
     // Waiting for the opener tells whether it could show the trash; doing it
     // on a thread of its own keeps the window responsive and reaps the child.
-    std::thread([env] { open_trash(env, run_program_and_wait); }).detach();
+    std::thread([env] {
+        if (open_trash(env, run_program_and_wait).empty())
+            log_warning("no file manager could show the trash (xdg-open and gio open both failed)");
+    }).detach();
 }
 
 }  // namespace shell

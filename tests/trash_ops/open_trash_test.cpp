@@ -2,6 +2,7 @@
 // that the real runner starts programs without a shell and reaps them.
 #include "shell/open_trash.h"
 
+#include "shell/log.h"
 #include "shell/windows/bin_commands.h"
 #include "tests/support/temp_dir.h"
 #include "tests/trash_ops/trash_fixture.h"
@@ -60,6 +61,28 @@ TEST_F(OpenTrash, TriesTrashUrlOpenersThenTheFilesFolder)
             EXPECT_EQ(::stat(files.c_str(), &st), 0) << "the fallback folder must exist";
         }
     }
+}
+
+// Collects what shell/ logs while it lives.
+struct LogCapture {
+    static inline std::vector<std::string> lines;
+    LogCapture()
+    {
+        lines.clear();
+        shell::set_log_sink([](std::string_view line) { lines.emplace_back(line); });
+    }
+    ~LogCapture() { shell::set_log_sink(nullptr); }
+};
+
+// A trash folder that cannot be made is no message for the user (the file
+// manager shows what it can), but it leaves a line in the log.
+TEST_F(OpenTrash, AFolderThatCannotBeMadeIsLogged)
+{
+    write_file(home_trash(), "a file where the trash folder belongs");
+    const LogCapture log;
+    shell::open_trash(env_, [](const Argv& argv) { return argv.back() == "trash:///" ? 1 : 0; });
+    ASSERT_EQ(LogCapture::lines.size(), 2u);
+    EXPECT_EQ(LogCapture::lines[0], "cannot create " + home_trash() + "/files: Not a directory");
 }
 
 TEST(RunProgramAndWait, StartsWithoutAShellAndGivesTheExitStatus)

@@ -1,0 +1,15 @@
+#include "framework/Log.h"
+
+#include "shell/log.h"
+
+#include <QString>
+
+// Warnings by default; QT_LOGGING_RULES="trashlet.info=true" shows the fallbacks as well.
+Q_LOGGING_CATEGORY(lcTrashlet, "trashlet", QtWarningMsg)
+
+void RouteShellLogToQt()
+{
+    shell::set_log_sink([](std::string_view message) {
+        qCWarning(lcTrashlet).noquote() << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+    });
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+// The platform layer's one line for a failure nobody is told about (a
+// fallback taken, a folder that could not be made, an opener that failed).
+// The program points the sink at its log; without one, nothing is written.
+namespace shell {
+
+using LogSink = void (*)(std::string_view message);
+
+// Safe to call from any thread; the sink is called on the logging thread.
+void set_log_sink(LogSink sink);
+void log_warning(std::string_view message);
+
+}  // namespace shell
