@@ -19,12 +19,16 @@ struct BinCounterHooks;  // replaceable parts, for tests (shell/linux/bin_counte
 // Counts the items of the trashes of the home folder and of the fixed
 // volumes (trash_dirs_to_count), as a 64-bit sum.
 //
-// Repeated counts are cheap: each info/ folder's count is kept with the
-// folder's device, inode, modification and change time and reused while they
-// stay the same; a folder changed within a second of being counted is
-// counted again next time, because a further change could carry the same
-// time stamp. The mount table is read again only when it changes. The total
-// always equals a fresh full count. Not for use by two threads at once.
+// Repeated counts cost what changed, not what the trashes hold: the platform
+// tells of changes to the counted folders and to the folders on the way to
+// them, so an unchanged trash costs a check for news, and a change costs its
+// own size. Where it cannot be told (file systems whose changes are not
+// reported, a lost notice, a folder replaced), each folder is read in one
+// pass and its count kept while its identity and time stamps stay the same;
+// a folder changed within a second of being read is read again next time,
+// because a further change could carry the same time stamp. The mount table
+// is read again only when it changes. The total always equals a fresh full
+// count. Not for use by two threads at once.
 class BinCounter final {
 public:
     explicit BinCounter(TrashEnvironment env);

@@ -4,10 +4,12 @@
 #include "shell/linux/mount_table_watch.h"
 #include "shell/linux/trash_dirs.h"
 #include "shell/linux/volumes.h"
+#include "shell/linux/watched_trashes.h"
 
 #include <cstring>
 #include <dirent.h>
 #include <map>
+#include <poll.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <utility>
@@ -90,8 +92,30 @@ struct BinCounter::State {
     MountTableWatch mount_table;
     std::vector<Volume> volumes;
     std::map<std::string, CachedCount> cache;  // by trash directory
+    WatchedTrashes watched;
     std::vector<std::string> dirs;
+    std::vector<int> watches;  // per dir: its info/ folder's watch, -1 when not followed
     std::size_t passes = 0;
+    // Every counted folder followed and known at the end of the last count:
+    // until an event or a mount change arrives, the total stays `total`.
+    bool settled = false;
+    std::uint64_t total = 0;
+
+    // True when nothing has signalled since a settled count: one poll of
+    // the events and the mount table.
+    bool still_settled()
+    {
+        if (!settled)
+            return false;
+        pollfd signals[2] = {{watched.event_signal(), POLLIN, 0}, {mount_table.change_signal(), POLLPRI, 0}};
+        if (signals[1].fd < 0)
+            return false;
+        if (::poll(signals, 2, 0) == 0)
+            return true;
+        if (signals[1].revents)
+            mount_table.signalled();
+        return false;
+    }
 
     State(TrashEnvironment environment, BinCounterHooks replaced)
         : env(std::move(environment)), hooks(std::move(replaced)), mount_table(env.mountinfo_path)
@@ -102,7 +126,57 @@ struct BinCounter::State {
             hooks.clock = realtime_now;
     }
 
-    std::uint64_t count_dir(const std::string& trash_dir, std::map<std::string, CachedCount>& next)
+    // Where a trash folder could be: the info/ and files/ folders of the
+    // home trash and of both kinds of trash of every fixed volume.
+    std::vector<std::string> trash_places() const
+    {
+        std::vector<std::string> places;
+        const auto add = [&](const std::string& trash_dir) {
+            places.push_back(trash_dir + "/info");
+            places.push_back(trash_dir + "/files");
+        };
+        add(home_trash_dir(env));
+        const std::string uid = std::to_string(env.uid);
+        for (const Volume& volume : volumes) {
+            if (!volume.fixed)
+                continue;
+            const std::string top = volume.top_dir.ends_with('/') ? volume.top_dir : volume.top_dir + "/";
+            add(top + ".Trash/" + uid);
+            add(top + ".Trash-" + uid);
+        }
+        return places;
+    }
+
+    // Finds the trashes again and follows each info/ folder that can be.
+    void survey()
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (hooks.follow_changes)
+                watched.begin_survey(trash_places());
+            dirs = trash_dirs_to_count(env, volumes);
+            watches.assign(dirs.size(), -1);
+            if (!hooks.follow_changes)
+                return;
+            for (std::size_t i = 0; i < dirs.size(); ++i)
+                watches[i] = watched.follow(dirs[i] + "/info");
+            if (watched.end_survey())
+                return;
+        }
+    }
+
+    std::uint64_t count_followed(const std::string& trash_dir, int watch)
+    {
+        if (const auto known = watched.known_count(watch))
+            return *known;
+        watched.pass_begins(watch);
+        ++passes;
+        const std::uint64_t count = hooks.count_dir(trash_dir);
+        watched.pass_ended(watch, count);
+        return count;
+    }
+
+    // A folder that is not followed: its count is kept with its time stamps.
+    std::uint64_t count_checked(const std::string& trash_dir, std::map<std::string, CachedCount>& next)
     {
         struct stat before;
         if (::stat((trash_dir + "/info").c_str(), &before) != 0) {
@@ -138,15 +212,34 @@ BinCounter::~BinCounter() = default;
 std::uint64_t BinCounter::count_items()
 {
     State& s = *state_;
-    if (auto mounts = s.mount_table.changed())
+    if (s.still_settled()) {
+        s.passes = 0;
+        return s.total;
+    }
+    s.watched.catch_up();
+    if (auto mounts = s.mount_table.changed()) {
         s.volumes = list_volumes(*mounts, s.env.sysfs_root);
-    s.dirs = trash_dirs_to_count(s.env, s.volumes);
+        s.watched.note_layout_change();
+    }
+    if (s.watched.layout_changed() || !s.hooks.follow_changes)
+        s.survey();
     s.passes = 0;
     std::map<std::string, CachedCount> next;
     std::uint64_t total = 0;
-    for (const std::string& dir : s.dirs)
-        total += s.count_dir(dir, next);
+    bool all_known = s.hooks.follow_changes && !s.watched.layout_changed();
+    for (std::size_t i = 0; i < s.dirs.size(); ++i) {
+        if (s.watches[i] < 0) {
+            all_known = false;
+            total += s.count_checked(s.dirs[i], next);
+            continue;
+        }
+        total += s.count_followed(s.dirs[i], s.watches[i]);
+        all_known = all_known && s.watched.known_count(s.watches[i]).has_value();
+    }
     s.cache = std::move(next);
+    // Events that came during the count leave it unsettled: the next count looks.
+    s.settled = all_known && !s.watched.layout_changed();
+    s.total = total;
     return total;
 }
 

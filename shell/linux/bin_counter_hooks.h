@@ -18,6 +18,10 @@ struct BinCounterHooks {
     std::function<std::uint64_t(const std::string& trash_dir)> count_dir;
     // The wall clock, compared with the folders' change times; default CLOCK_REALTIME.
     std::function<std::timespec()> clock;
+    // False: no folder is followed through directory events; every count
+    // finds the trashes again and checks each info/ folder's time stamps,
+    // as on file systems whose changes cannot be watched.
+    bool follow_changes = true;
 };
 
 }  // namespace shell

@@ -32,7 +32,7 @@ std::optional<std::vector<MountEntry>> MountTableWatch::changed()
 {
     if (fd_ >= 0) {
         pollfd watched{fd_, POLLPRI, 0};
-        if (::poll(&watched, 1, 0) == 0)
+        if (!std::exchange(signalled_, false) && ::poll(&watched, 1, 0) == 0)
             return std::nullopt;
         std::string text;
         if (read_from_start(fd_, text))

@@ -23,11 +23,18 @@ public:
     // empty when it is the same. The first call always reads it.
     std::optional<std::vector<MountEntry>> changed();
 
+    // The descriptor that polls POLLPRI when the table changes, or -1 when
+    // the table cannot signal (then only changed() can tell). A poll takes
+    // the signal: whoever polls it and sees it calls signalled().
+    int change_signal() const { return fd_; }
+    void signalled() { signalled_ = true; }
+
 private:
     std::optional<std::vector<MountEntry>> take(std::string text);
 
     std::string path_;
     int fd_ = -1;  // kept open only for a table that signals changes
+    bool signalled_ = false;
     bool have_text_ = false;
     std::string text_;
 };

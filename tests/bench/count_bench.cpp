@@ -60,6 +60,19 @@ void toggle(const std::string& path, bool& present)
     present = !present;
 }
 
+// Counts and checks the total; a mismatch names what each trash holds now
+// (another program may have made a trash on one of the system's volumes).
+void check_total(shell::BinCounter& counter, std::uint64_t expected, const std::string& what)
+{
+    const std::uint64_t got = counter.count_items();
+    if (got == expected)
+        return;
+    std::string dirs;
+    for (const auto& dir : counter.counted_dirs())
+        dirs += " " + dir + "=" + std::to_string(shell::count_trashinfo_entries(dir));
+    check(false, what + ": " + std::to_string(got) + ", expected " + std::to_string(expected) + ";" + dirs);
+}
+
 void count_at(int items, int pairs)
 {
     const std::string size = std::to_string(items);
@@ -105,11 +118,10 @@ void count_at(int items, int pairs)
             toggle(extra, present);
             const std::uint64_t expected = total + (present ? 1 : 0);
             auto start = Clock::now();
-            check(counter.count_items() == expected, "count after a change");
+            check_total(counter, expected, "count after a change");
             after.push_back(seconds_since(start));
             start = Clock::now();
-            const std::uint64_t again = counter.count_items();
-            check(again == expected, "next count " + std::to_string(again) + ", expected " + std::to_string(expected));
+            check_total(counter, expected, "next count");
             next.push_back(seconds_since(start));
             return after.back();
         },

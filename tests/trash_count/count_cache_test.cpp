@@ -50,14 +50,18 @@ std::timespec mtime_of(const std::string& path)
     return st.st_mtim;
 }
 
-struct ClockCase {
+// How the counter learns of changes: from directory events, or from the
+// folders' time stamps (as where changes cannot be watched) with the real
+// clock or one that finds no folder recently changed.
+struct CounterCase {
     const char* name;
+    bool follow_changes;
     std::timespec (*clock)();
 };
 
-void PrintTo(const ClockCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CounterCase& c, std::ostream* out) { *out << c.name; }
 
-class CountCache : public ::testing::TestWithParam<ClockCase> {
+class CountCache : public ::testing::TestWithParam<CounterCase> {
 protected:
     void SetUp() override
     {
@@ -72,6 +76,7 @@ protected:
     {
         shell::BinCounterHooks hooks;
         hooks.clock = GetParam().clock;
+        hooks.follow_changes = GetParam().follow_changes;
         return shell::BinCounter(world_.env(), hooks);
     }
 
@@ -169,22 +174,49 @@ TEST_P(CountCache, FollowsVolumesComingAndGoing)
     expect_fresh(counter, "swapped back");
 }
 
-INSTANTIATE_TEST_SUITE_P(Clocks, CountCache,
-                         ::testing::Values(ClockCase{"real", clock_now}, ClockCase{"late", late_clock}),
+INSTANTIATE_TEST_SUITE_P(Ways, CountCache,
+                         ::testing::Values(CounterCase{"followed", true, clock_now},
+                                           CounterCase{"checked", false, clock_now},
+                                           CounterCase{"checked_late", false, late_clock}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CountCacheReuse, ReadsOnlyFoldersThatChangedOrMightHave)
+TEST(CountCacheReuse, FollowedFoldersAreReadOnceThenKeptByTheirEvents)
 {
     TrashWorld world;
     add_items(world.home_trash(), 4);
+    const std::string info = world.home_trash() + "/info";
+    shell::BinCounter counter(world.env());
+    EXPECT_EQ(counter.count_items(), 4u);
+    EXPECT_EQ(counter.last_directory_passes(), 1u);
+    EXPECT_EQ(counter.count_items(), 4u);
+    EXPECT_EQ(counter.last_directory_passes(), 0u) << "just changed, yet nothing to read";
+    write_file(info + "/new.trashinfo", "");
+    ASSERT_EQ(::unlink((info + "/item0.trashinfo").c_str()), 0);
+    write_file(info + "/other.trashinfo", "");
+    EXPECT_EQ(counter.count_items(), 5u);
+    EXPECT_EQ(counter.last_directory_passes(), 0u) << "changes taken from the events";
+    // A rename may replace an entry of the same name: the folder is read again.
+    write_file(world.path("outside.trashinfo"), "");
+    std::filesystem::rename(world.path("outside.trashinfo"), info + "/new.trashinfo");
+    EXPECT_EQ(counter.count_items(), 5u);
+    EXPECT_EQ(counter.last_directory_passes(), 1u);
+    EXPECT_EQ(counter.count_items(), 5u);
+    EXPECT_EQ(counter.last_directory_passes(), 0u);
+}
+
+TEST(CountCacheReuse, CheckedFoldersAreReadOnlyWhenChangedOrTheirStampsMayHideAChange)
+{
+    TrashWorld world;
+    add_items(world.home_trash(), 4);
+    shell::BinCounterHooks hooks;
+    hooks.follow_changes = false;
     {
         // Just counted and just changed: the time stamps cannot be trusted yet.
-        shell::BinCounter counter(world.env());
+        shell::BinCounter counter(world.env(), hooks);
         EXPECT_EQ(counter.count_items(), 4u);
         EXPECT_EQ(counter.count_items(), 4u);
         EXPECT_EQ(counter.last_directory_passes(), 1u);
     }
-    shell::BinCounterHooks hooks;
     hooks.clock = late_clock;
     shell::BinCounter counter(world.env(), hooks);
     EXPECT_EQ(counter.count_items(), 4u);

@@ -32,10 +32,8 @@ void Nobody::give(const std::string& path) const
     }
 }
 
-std::string Nobody::run(const std::function<std::string()>& body) const
+std::string output_of_child(const std::function<std::string()>& body)
 {
-    if (!as_root_)
-        return body();
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0)
         throw std::runtime_error("pipe failed");
@@ -44,8 +42,6 @@ std::string Nobody::run(const std::function<std::string()>& body) const
         throw std::runtime_error("fork failed");
     if (child == 0) {
         ::close(pipe_fds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0)
-            ::_exit(2);
         const std::string out = body();
         const bool written = ::write(pipe_fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
         ::_exit(written ? 0 : 3);
@@ -62,6 +58,17 @@ std::string Nobody::run(const std::function<std::string()>& body) const
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "child failed with status " + std::to_string(status);
     return out;
+}
+
+std::string Nobody::run(const std::function<std::string()>& body) const
+{
+    if (!as_root_)
+        return body();
+    return output_of_child([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0)
+            ::_exit(2);
+        return body();
+    });
 }
 
 }  // namespace trash_count_test

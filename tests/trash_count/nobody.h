@@ -6,6 +6,10 @@
 
 namespace trash_count_test {
 
+// What `body` returns, computed in a child process (for code that changes the
+// process's user or namespaces); a message when the child fails.
+std::string output_of_child(const std::function<std::string()>& body);
+
 // Runs code as the unprivileged user "nobody", for checks that root's
 // permission to read everything would defeat. When the tests do not run as
 // root, the code runs in the test process itself.

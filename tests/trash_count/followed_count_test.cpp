@@ -1,0 +1,255 @@
+// The count kept from directory events against a fresh full count, after
+// every step of random sequences of puts, removals, renames within and across
+// trashes, folders replaced or moved away, and a lost queue; also where the
+// system gives too few watches or no inotify at all.
+#include "shell/bin_counter.h"
+#include "shell/linux/bin_counter_hooks.h"
+#include "tests/trash_count/nobody.h"
+#include "tests/trash_count/trash_world.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::write_file;
+using trash_count_test::add_items;
+using trash_count_test::fresh_count;
+using trash_count_test::make_dir;
+using trash_count_test::output_of_child;
+using trash_count_test::TrashWorld;
+namespace fs = std::filesystem;
+
+std::string info_text(const std::string& name)
+{
+    return "[Trash Info]\nPath=/tmp/" + name + "\nDeletionDate=2024-01-01T00:00:00\n";
+}
+
+std::size_t queue_limit()
+{
+    std::ifstream in("/proc/sys/fs/inotify/max_queued_events");
+    std::size_t limit = 0;
+    in >> limit;
+    return limit;
+}
+
+// A home trash and both kinds of trash on one fixed volume, changed at random.
+class RandomTrashes final {
+public:
+    explicit RandomTrashes(unsigned seed) : random_(seed)
+    {
+        world_.add_disk(8, 0, false);
+        volume_ = world_.add_volume("volume", 8, 0, "ext4");
+        make_dir(volume_ + "/.Trash", 01777);
+        const std::string uid = std::to_string(::getuid());
+        trashes_ = {world_.home_trash(), volume_ + "/.Trash-" + uid, volume_ + "/.Trash/" + uid};
+        for (const auto& trash : trashes_)
+            add_items(trash, 3, "first");
+        make_dir(world_.path("outside"));
+    }
+
+    shell::TrashEnvironment env() const { return world_.env(); }
+
+    // Makes one random change, or more changes than the kernel queues;
+    // says what it did.
+    std::string step(bool overflow)
+    {
+        const std::string trash = trashes_[pick(trashes_.size())];
+        const std::string info = trash + "/info";
+        const std::string name = "n" + std::to_string(next_++);
+        switch (overflow ? 11 : pick(11)) {
+        case 0:
+        case 1: {
+            const int items = 1 + static_cast<int>(pick(4));
+            if (fs::is_directory(info) || !fs::exists(trash))
+                add_items(trash, items, name + "-");
+            return "put " + std::to_string(items) + " into " + trash;
+        }
+        case 2:
+        case 3:
+            if (const auto entry = some_entry(info)) {
+                fs::remove_all(*entry);
+                return "removed " + *entry;
+            }
+            return "nothing to remove in " + info;
+        case 4: {
+            // Across trashes, now and then onto a name that is already taken.
+            const std::string other = trashes_[pick(trashes_.size())] + "/info";
+            const auto from = some_entry(info);
+            const auto onto = pick(3) == 0 ? some_entry(other) : std::nullopt;
+            if (!from || !fs::is_directory(other))
+                return "nothing to move from " + info;
+            const std::string to = onto ? *onto : other + "/" + name + ".trashinfo";
+            std::error_code error;
+            fs::rename(*from, to, error);
+            return "renamed " + *from + " to " + to + (error ? " (failed)" : "");
+        }
+        case 5:
+            if (const auto entry = some_entry(info)) {
+                const std::string plain = *entry + ".old";
+                fs::rename(*entry, plain);
+                return "renamed " + *entry + " out of the count";
+            }
+            return "nothing to rename in " + info;
+        case 6:
+            if (fs::is_directory(info)) {
+                write_file(world_.path("outside/" + name + ".trashinfo"), info_text(name));
+                fs::rename(world_.path("outside/" + name + ".trashinfo"), info + "/" + name + ".trashinfo");
+                return "moved one in from outside into " + info;
+            }
+            return "no " + info;
+        case 7: {
+            // The info/ folder replaced by another one.
+            const std::string spare = world_.path("spare-" + name);
+            add_items(spare, static_cast<int>(pick(5)), name + "-");
+            if (fs::exists(info))
+                fs::rename(info, world_.path("old-info-" + name));
+            fs::create_directories(trash);
+            fs::rename(spare + "/info", info);
+            return "replaced " + info;
+        }
+        case 8:
+            // The whole trash moved away, or back.
+            if (fs::exists(trash)) {
+                fs::rename(trash, world_.path("away-" + std::to_string(pick(1000)) + "-" + name));
+                return "moved " + trash + " away";
+            }
+            for (const auto& entry : fs::directory_iterator(world_.root()))
+                if (entry.path().filename().string().starts_with("away-")) {
+                    fs::rename(entry.path(), trash);
+                    return "moved " + entry.path().string() + " back to " + trash;
+                }
+            add_items(trash, 1, name);
+            return "made " + trash + " again";
+        case 9:
+            if (fs::is_directory(info)) {
+                fs::create_directory(info + "/" + name + ".trashinfo");
+                fs::create_symlink("/nowhere", info + "/" + name + "-link.trashinfo");
+                return "a folder and a link named like info files in " + info;
+            }
+            return "no " + info;
+        case 10:
+            if (fs::is_directory(info)) {
+                write_file(info + "/" + name + ".trashinfo.part", "");
+                write_file(info + "/.trashinfo", "");
+                return "files that are not info files in " + info;
+            }
+            return "no " + info;
+        default: {
+            // The events are lost.
+            if (!fs::is_directory(info))
+                return "no " + info;
+            const std::size_t files = queue_limit() / 2 + 100;
+            for (std::size_t i = 0; i < files; ++i)
+                write_file(info + "/burst" + std::to_string(i) + "-" + name + ".trashinfo", "");
+            for (std::size_t i = 3; i < files; ++i)
+                fs::remove(info + "/burst" + std::to_string(i) + "-" + name + ".trashinfo");
+            return "overflowed the queue with " + std::to_string(2 * files) + " changes in " + info;
+        }
+        }
+    }
+
+private:
+    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+
+    std::optional<std::string> some_entry(const std::string& info)
+    {
+        std::vector<std::string> entries;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(info, error))
+            entries.push_back(entry.path().string());
+        if (entries.empty())
+            return std::nullopt;
+        std::sort(entries.begin(), entries.end());
+        return entries[pick(entries.size())];
+    }
+
+    TrashWorld world_;
+    std::mt19937 random_;
+    std::string volume_;
+    std::vector<std::string> trashes_;
+    int next_ = 0;
+};
+
+// The first step after which the counter and a fresh count disagree, or "".
+std::string first_disagreement(unsigned seed, bool follow_changes, int steps)
+{
+    RandomTrashes trashes(seed);
+    shell::BinCounterHooks hooks;
+    hooks.follow_changes = follow_changes;
+    shell::BinCounter counter(trashes.env(), hooks);
+    // A queue too long to fill quickly is left alone.
+    const bool may_overflow = queue_limit() > 0 && queue_limit() <= 65536;
+    std::string done = "start";
+    for (int i = 0;; ++i) {
+        const std::uint64_t counted = counter.count_items();
+        const std::uint64_t fresh = fresh_count(trashes.env());
+        if (counted != fresh)
+            return "seed " + std::to_string(seed) + ", step " + std::to_string(i) + " (" + done + "): counted "
+                   + std::to_string(counted) + ", a full count finds " + std::to_string(fresh);
+        if (i == steps)
+            return "";
+        done = trashes.step(may_overflow && follow_changes && i == steps / 2);
+    }
+}
+
+// Runs `body` in a child process inside a new user namespace whose inotify
+// limits are set as given (-1: left alone); what it returns, or why it could
+// not run.
+std::string in_user_namespace(int instances, int watches, const std::function<std::string()>& body)
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    return output_of_child([&]() -> std::string {
+        if (::unshare(CLONE_NEWUSER) != 0)
+            return "skip: no user namespace";
+        write_file("/proc/self/setgroups", "deny");
+        write_file("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1\n");
+        write_file("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n");
+        if (instances >= 0)
+            write_file("/proc/sys/user/max_inotify_instances", std::to_string(instances));
+        if (watches >= 0)
+            write_file("/proc/sys/user/max_inotify_watches", std::to_string(watches));
+        return body();
+    });
+}
+
+struct SequenceCase {
+    const char* name;
+    bool follow_changes;
+    int inotify_instances;  // -1: the system's limits, no user namespace
+    int inotify_watches;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
+
+class FollowedCount : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(FollowedCount, AgreesWithAFreshCountAfterEveryStep)
+{
+    const SequenceCase& c = GetParam();
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const auto body = [&] { return first_disagreement(seed, c.follow_changes, 60); };
+        const std::string result =
+            c.inotify_instances < 0 ? body() : in_user_namespace(c.inotify_instances, c.inotify_watches, body);
+        if (result.starts_with("skip: "))
+            GTEST_SKIP() << result;
+        EXPECT_EQ(result, "") << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FollowedCount,
+                         ::testing::Values(SequenceCase{"followed", true, -1, -1},
+                                           SequenceCase{"stamps_checked", false, -1, -1},
+                                           SequenceCase{"few_watches", true, 8, 9},
+                                           SequenceCase{"no_inotify", true, 0, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
