@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
 
@@ -69,7 +70,14 @@ std::optional<QPoint> ServerPosition(QWidget* window)
     const auto at = shell::window_position(x11, static_cast<std::uint32_t>(window->winId()));
     if (!at)
         return std::nullopt;
-    return QPoint(at->x, at->y);
+    QPoint position(at->x, at->y);
+    // The server counts device pixels; the program logical ones. Under the
+    // toolkit's scaling a screen's top left corner is the same in both.
+    if (const QScreen* screen = window->screen(); screen && screen->devicePixelRatio() != 1.0) {
+        const QPoint origin = screen->geometry().topLeft();
+        position = origin + ((position - origin).toPointF() / screen->devicePixelRatio()).toPoint();
+    }
+    return position;
 }
 
 }  // namespace

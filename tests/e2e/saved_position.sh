@@ -3,7 +3,8 @@
 # places X11 windows itself and refuses their moves: a drag there moves nothing,
 # and neither the drag nor Position > Default lets the saved position run off to a
 # screen corner. Under openbox, which keeps part of a window far off the screen
-# on it, a click saves where openbox put the window.
+# on it, a click saves where openbox put the window; scaled by 2, the saved
+# position is in logical pixels.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
@@ -95,9 +96,22 @@ e2e_check_eq "openbox: a click saves where openbox put the window" "$gx $gy" "$(
 e2e_drag "$px" "$py" 532 332
 expected="$((532 - (px - gx))) $((332 - (py - gy)))"
 gadget_at() { [[ "$(e2e_geometry)" == "$1 64 64" ]]; }
+gadget_at_device() { [[ "$(e2e_geometry)" == "$1 128 128" ]]; }
 e2e_wait_until 3 gadget_at "$expected"
 e2e_check_eq "openbox: a drag from there keeps the grabbed point under the pointer" "$expected 64 64" "$(e2e_geometry)"
 tray_wait_settings 3 Left="${expected% *}" Top="${expected#* }"
 e2e_check_eq "openbox: and is saved" "$expected" "$(tray_setting Left) $(tray_setting Top)"
+e2e_stop_gadget
+
+# Scaled by 2, the window manager and the X server count device pixels; the
+# settings file keeps logical ones.
+printf '[Config]\nLeft=100\nTop=120\n' >"$E2E_SETTINGS_FILE"
+QT_SCALE_FACTOR=2 e2e_start_gadget || e2e_die "openbox: the scaled gadget did not show its window"
+e2e_check_eq "scaled by 2: the window in device pixels" "200 240 128 128" "$(e2e_geometry)"
+e2e_drag 264 304 464 404
+e2e_wait_until 3 gadget_at_device "400 340"
+tray_wait_settings 3 Left=200 Top=170
+e2e_check_eq "scaled by 2: a drag of 200,100 device pixels saves 100,50 logical ones further" "200 170" \
+  "$(tray_setting Left) $(tray_setting Top)"
 
 e2e_finish
