@@ -27,7 +27,7 @@ for drag in "${drags[@]}"; do
   read -r x1 y1 <<<"$from"
   read -r x2 y2 <<<"$to"
   e2e_drag "$x1" "$y1" "$x2" "$y2"
-  e2e_wait_until 3 test "$(e2e_geometry | cut -d' ' -f1,2)" == "$expected"
+  e2e_wait_until 3 e2e_at $expected
   e2e_check_eq "drag $from -> $to: the gadget is at" "$expected 64 64" "$(e2e_geometry)"
   tray_wait_settings 3 Left="${expected% *}" Top="${expected#* }"
   e2e_check_eq "drag $from -> $to: the settings file after the release" \
@@ -48,7 +48,7 @@ e2e_check_eq "the release on a locked gadget saves the settings" \
 
 # Default moves even while locked, and saves.
 tray_gadget_menu Position Default || e2e_fail "the Position menu did not open for Default"
-e2e_wait_until 3 test "$(e2e_geometry | cut -d' ' -f1,2)" == "$right $bottom"
+e2e_wait_until 3 e2e_at "$right" "$bottom"
 e2e_check_eq "Default puts the locked gadget into the bottom right corner" "$right $bottom 64 64" "$(e2e_geometry)"
 tray_wait_settings 3 Left="$right" Top="$bottom"
 e2e_check_eq "Default is saved" "$right $bottom" "$(tray_setting Left) $(tray_setting Top)"
@@ -99,7 +99,7 @@ read -r gx gy _ _ < <(e2e_geometry)
 tray_menu_choose "$((gx < 0 ? 2 : (gx > right ? screen_w - 3 : gx + 32)))" \
   "$((gy < 0 ? 2 : (gy > bottom ? screen_h - 3 : gy + 32)))" Position Default ||
   e2e_fail "the Position menu did not open on the gadget off the screen"
-e2e_wait_until 3 test "$(e2e_geometry | cut -d' ' -f1,2)" == "$right $bottom"
+e2e_wait_until 3 e2e_at "$right" "$bottom"
 e2e_check_eq "Default brings the gadget back" "$right $bottom 64 64" "$(e2e_geometry)"
 tray_wait_settings 3 Left="$right" Top="$bottom"
 e2e_check_eq "Default saves the corner" "$right $bottom" "$(tray_setting Left) $(tray_setting Top)"

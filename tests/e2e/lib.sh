@@ -447,6 +447,10 @@ e2e_geometry() {
     END { if (w == "") exit 1; printf "%d %d %d %d\n", x, y, w, h }'
 }
 
+# e2e_at X Y [WINDOW]: the window's top left corner is at X,Y; for e2e_wait_until,
+# which runs its command anew each time (a "$(...)" in its arguments is read once).
+e2e_at() { [[ "$(e2e_geometry "${3:-$E2E_GADGET_WINDOW}" | cut -d' ' -f1,2)" == "$1 $2" ]]; }
+
 # e2e_net_wm_state [WINDOW]: the atoms of the window's _NET_WM_STATE, one a line.
 e2e_net_wm_state() {
   local window=${1:-$E2E_GADGET_WINDOW}
