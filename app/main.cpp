@@ -50,9 +50,11 @@ int main(int argc, char** argv)
     shell::CloseSignals closeSignals;
 
     PreferX11OnWayland();
-    // Sizes and fonts are in pixels and do not follow the display's scale.
-    if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // The whole window follows the display's scale, as Windows stretches a
+    // program that knows nothing of it; a whole-number factor keeps the pixel
+    // art sharp (2x pictures at 2, every pixel doubled at 3 ...). Sizes,
+    // positions and the settings stay in the program's own pixels.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication qtApplication(argc, argv);
     // The gadget can be hidden while a dialog is open; only closing the
     // gadget window ends the program.

@@ -8,9 +8,13 @@ TImage::TImage(QWidget* parent, const QString& name) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void TImage::SetPicture(const QImage& picture, bool ownAlpha)
+void TImage::SetPicture(const QImage& picture, bool ownAlpha, const QImage& sharper)
 {
+    // One pixel of the picture is one of the program's, whatever ratio a
+    // file's name (name@2x.bmp) gave it.
     picture_ = picture;
+    picture_.setDevicePixelRatio(1.0);
+    sharper_ = sharper.size() == picture.size() * 2 ? sharper : QImage();
     ownAlpha_ = ownAlpha;
     RebuildDrawnPicture();
     ApplyAutoSize();
@@ -20,10 +24,12 @@ void TImage::SetPicture(const QImage& picture, bool ownAlpha)
 void TImage::AssignPicture(const TImage& source)
 {
     picture_ = source.picture_;
+    sharper_ = source.sharper_;
     ownAlpha_ = source.ownAlpha_;
-    if (source.transparent_ == transparent_)
+    if (source.transparent_ == transparent_) {
         drawn_ = source.drawn_;  // shared, not rebuilt
-    else
+        drawnSharper_ = source.drawnSharper_;
+    } else
         RebuildDrawnPicture();
     ApplyAutoSize();
     update();
@@ -52,16 +58,19 @@ void TImage::SetLayerEnabled(bool enabled)
 
 void TImage::RebuildDrawnPicture()
 {
-    if (picture_.isNull()) {
-        drawn_ = QPixmap();
-        return;
-    }
-    if (ownAlpha_ || !transparent_) {
-        drawn_ = QPixmap::fromImage(picture_);
-        return;
-    }
+    drawn_ = DrawnForm(picture_);
+    drawnSharper_ = DrawnForm(sharper_);
+    drawnSharper_.setDevicePixelRatio(2.0);
+}
+
+QPixmap TImage::DrawnForm(const QImage& picture) const
+{
+    if (picture.isNull())
+        return QPixmap();
+    if (ownAlpha_ || !transparent_)
+        return QPixmap::fromImage(picture);
     // Key out the colour of the bottom-left pixel.
-    QImage keyed = picture_.convertToFormat(QImage::Format_ARGB32);
+    QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = keyed.pixel(0, keyed.height() - 1) | 0xFF000000u;
     for (int y = 0; y < keyed.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
@@ -70,7 +79,7 @@ void TImage::RebuildDrawnPicture()
                 line[x] = 0;
         }
     }
-    drawn_ = QPixmap::fromImage(keyed);
+    return QPixmap::fromImage(keyed);
 }
 
 void TImage::ApplyAutoSize()
@@ -84,7 +93,9 @@ void TImage::paintEvent(QPaintEvent*)
     if (drawn_.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, drawn_);
+    // Without smoothing, a picture enlarged for a scale of 2 stays sharp.
+    const bool sharper = !drawnSharper_.isNull() && devicePixelRatioF() >= 2.0;
+    painter.drawPixmap(0, 0, sharper ? drawnSharper_ : drawn_);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) { DispatchMousePress(this, Mouse, event); }

@@ -10,19 +10,23 @@
 // transparent, without every pixel of its bottom-left pixel's colour; a
 // picture with its own transparency (an icon, a metafile) draws only its own
 // pixels. The drawn form of a picture is worked out once, when the picture
-// is set, never while painting.
+// is set, never while painting. Sizes are the program's (logical) pixels: on a
+// screen with twice the pixels the layer shows its sharper version when it has
+// one, and its picture enlarged, pixel for pixel, when not.
 class TImage final : public QWidget {
 public:
     explicit TImage(QWidget* parent, const QString& name);
 
     // `ownAlpha`: the picture brings its own transparency (icons, metafiles).
-    void SetPicture(const QImage& picture, bool ownAlpha = false);
+    // `sharper`: the same picture with twice the pixels each way, or none.
+    void SetPicture(const QImage& picture, bool ownAlpha = false, const QImage& sharper = QImage());
     // Takes a copy of another layer's picture, with its transparency.
     void AssignPicture(const TImage& source);
     bool HasPicture() const { return !picture_.isNull(); }
     const QImage& Picture() const { return picture_; }
     // What is painted: the picture with its transparency applied.
     const QPixmap& DrawnPicture() const { return drawn_; }
+    const QPixmap& DrawnSharperPicture() const { return drawnSharper_; }
 
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool transparent);
@@ -50,10 +54,13 @@ protected:
 
 private:
     void RebuildDrawnPicture();
+    QPixmap DrawnForm(const QImage& picture) const;
     void ApplyAutoSize();
 
     QImage picture_;
+    QImage sharper_;
     QPixmap drawn_;
+    QPixmap drawnSharper_;
     bool ownAlpha_ = false;
     bool transparent_ = false;
     bool autoSize_ = false;

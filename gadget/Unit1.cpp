@@ -22,9 +22,14 @@
 
 namespace {
 
-QImage BuiltInPicture(const char* resource)
+// A built-in picture with its sharper version for a display scale of 2
+// (the same name with "@2x" before the extension).
+void SetBuiltInPicture(TImage* layer, const char* resource)
 {
-    return QImage(QString::fromLatin1(resource));
+    const QString path = QString::fromLatin1(resource);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString sharper = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+    layer->SetPicture(QImage(path), false, QImage(sharper));
 }
 
 }  // namespace
@@ -71,7 +76,7 @@ void TForm1::CreateLayers()
 {
     ImaTile = new TImage(this, QStringLiteral("ImaTile"));
     ImaTile->SetAutoSize(true);
-    ImaTile->SetPicture(BuiltInPicture(":/images/tile.bmp"));
+    SetBuiltInPicture(ImaTile, ":/images/tile.bmp");
     ImaTile->move(0, 0);
     ImaTile->SetLayerEnabled(false);
 
@@ -88,7 +93,7 @@ void TForm1::CreateLayers()
         holder->setGeometry(80, top, 64, 64);
         holder->SetTransparent(true);
         holder->SetAutoSize(true);
-        holder->SetPicture(BuiltInPicture(resource));
+        SetBuiltInPicture(holder, resource);
         holder->SetLayerEnabled(false);
         return holder;
     };
@@ -117,7 +122,7 @@ void TForm1::CreateLabels()
     // The animation strip is the topmost layer, shown only while it plays.
     ImaAnime = new TImage(this, QStringLiteral("ImaAnime"));
     ImaAnime->SetTransparent(true);
-    ImaAnime->SetPicture(BuiltInPicture(":/images/anime.bmp"));
+    SetBuiltInPicture(ImaAnime, ":/images/anime.bmp");
     ImaAnime->move(0, 0);
     ImaAnime->hide();
 }

@@ -50,15 +50,23 @@ int main(int argc, char** argv)
     using namespace artwork;
 
     bool ok = true;
-    ok &= writeImage(out.filePath("images/empty.bmp"), binPicture(Ball::None, kTeal), "BMP");
-    ok &= writeImage(out.filePath("images/full.bmp"), binPicture(Ball::Green, kTeal), "BMP");
-    ok &= writeImage(out.filePath("images/full2.bmp"), binPicture(Ball::Red, kTealFuller), "BMP");
-    ok &= writeImage(out.filePath("images/anime.bmp"), animationStrip(), "BMP");
-    ok &= writeImage(out.filePath("images/tile.bmp"), tilePicture(), "BMP");
-    ok &= writeImage(out.filePath("images/glyph_open.png"), glyphOpen(), "PNG");
-    ok &= writeImage(out.filePath("images/glyph_clear.png"), glyphClear(), "PNG");
-    ok &= writeImage(out.filePath("images/glyph_empty.png"), glyphEmpty(), "PNG");
-    ok &= writeBytes(out.filePath("images/tray.ico"), encodeIcon({trayIconImage()}));
+    // Each picture at scale 1, and at scale 2 as its @2x file, which Qt picks
+    // where the screen shows two pixels for each of the program's.
+    for (const int scale : {1, 2}) {
+        const QString at = scale == 1 ? QString() : QStringLiteral("@2x");
+        auto path = [&](const char* base, const char* suffix) {
+            return out.filePath(QStringLiteral("images/%1%2.%3").arg(base, at, suffix));
+        };
+        ok &= writeImage(path("empty", "bmp"), binPicture(Ball::None, kTeal, scale), "BMP");
+        ok &= writeImage(path("full", "bmp"), binPicture(Ball::Green, kTeal, scale), "BMP");
+        ok &= writeImage(path("full2", "bmp"), binPicture(Ball::Red, kTealFuller, scale), "BMP");
+        ok &= writeImage(path("anime", "bmp"), animationStrip(scale), "BMP");
+        ok &= writeImage(path("tile", "bmp"), tilePicture(scale), "BMP");
+        ok &= writeImage(path("glyph_open", "png"), glyphOpen(scale), "PNG");
+        ok &= writeImage(path("glyph_clear", "png"), glyphClear(scale), "PNG");
+        ok &= writeImage(path("glyph_empty", "png"), glyphEmpty(scale), "PNG");
+        ok &= writeBytes(path("tray", "ico"), encodeIcon({trayIconImage(scale)}));
+    }
     ok &= writeBytes(out.filePath("images/trashlet.ico"),
                      encodeIcon({appIconImage(32), appIconImage(48)}));
     ok &= writeImage(out.filePath("images/trashlet.png"), appIconPicture(128), "PNG");

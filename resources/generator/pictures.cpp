@@ -170,16 +170,17 @@ QString svgPath(const QPainterPath& path)
 
 } // namespace
 
-QImage binPicture(Ball ball, QRgb teal)
+QImage binPicture(Ball ball, QRgb teal, int scale)
 {
-    QImage drawn = transparentImage(64, 64);
+    QImage drawn = transparentImage(64 * scale, 64 * scale);
     QPainter painter(&drawn);
+    painter.scale(scale, scale);
     drawBinSymbol(painter, 0, ball);
     painter.end();
     return quantize(keyed(drawn, teal, {kTeal, kTealFuller}), {teal}, 256);
 }
 
-QImage animationStrip()
+QImage animationStrip(int scale)
 {
     // Poses 1 to 4 turn the symbol by a quarter, half, three quarters and all
     // of a third of a full turn; the last looks like the symbol at rest. Each
@@ -187,55 +188,66 @@ QImage animationStrip()
     constexpr int order[kFrames] = {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3};
     QImage poses[4];
     for (int pose = 0; pose < 4; ++pose) {
-        poses[pose] = transparentImage(64, 64);
+        poses[pose] = transparentImage(64 * scale, 64 * scale);
         QPainter painter(&poses[pose]);
+        painter.scale(scale, scale);
         drawBinSymbol(painter, 30.0 * (pose + 1), Ball::Green);
     }
-    QImage drawn = transparentImage(64, 64 * kFrames);
+    QImage drawn = transparentImage(64 * scale, 64 * scale * kFrames);
     QPainter painter(&drawn);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (int frame = 0; frame < kFrames; ++frame)
-        painter.drawImage(0, 64 * frame, poses[order[frame] - 1]);
+        painter.drawImage(0, 64 * scale * frame, poses[order[frame] - 1]);
     painter.end();
     return quantize(keyed(drawn, kTeal, {kTeal, kTealFuller}), {kTeal}, 256);
 }
 
-QImage tilePicture()
+QImage tilePicture(int scale)
 {
-    QImage tile(64, 64, QImage::Format_RGB888);
+    const int size = 64 * scale;
+    QImage tile(size, size, QImage::Format_RGB888);
     const QColor light(187, 187, 198), dark(112, 112, 127);
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            // The face spans (2,2) to (61,61) and shades along the diagonal.
-            const double t = std::clamp(((x - 2) + (y - 2)) / 118.0, 0.0, 1.0);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            // The face spans (2,2) to (61,61) and shades along the diagonal,
+            // sampled at the middle of each (smaller) pixel.
+            const double lx = (x + 0.5) / scale - 0.5, ly = (y + 0.5) / scale - 0.5;
+            const double t = std::clamp(((lx - 2) + (ly - 2)) / 118.0, 0.0, 1.0);
             auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
             tile.setPixelColor(x, y, QColor(mix(light.red(), dark.red()), mix(light.green(), dark.green()),
                                             mix(light.blue(), dark.blue())));
         }
     }
     // Light falls from the upper left: white bands there, a dark grey line and
-    // a black outer line on the right and bottom, mitred at the corners.
+    // a black outer line on the right and bottom, mitred at the corners. The
+    // lines keep their widths in the program's pixels at every scale.
+    auto fill = [&](int lx, int ly, QColor colour) {
+        for (int dy = 0; dy < scale; ++dy)
+            for (int dx = 0; dx < scale; ++dx)
+                tile.setPixelColor(lx * scale + dx, ly * scale + dy, colour);
+    };
     for (int i = 0; i < 64; ++i) {
         for (int band = 0; band < 2; ++band) {
             if (i < 63 - band) {
-                tile.setPixelColor(i, band, Qt::white);
-                tile.setPixelColor(band, i, Qt::white);
+                fill(i, band, Qt::white);
+                fill(band, i, Qt::white);
             }
         }
         if (i >= 1 && i <= 62) {
-            tile.setPixelColor(62, i, QColor(128, 128, 128));
-            tile.setPixelColor(i, 62, QColor(128, 128, 128));
+            fill(62, i, QColor(128, 128, 128));
+            fill(i, 62, QColor(128, 128, 128));
         }
-        tile.setPixelColor(63, i, Qt::black);
-        tile.setPixelColor(i, 63, Qt::black);
+        fill(63, i, Qt::black);
+        fill(i, 63, Qt::black);
     }
     return tile;
 }
 
-QImage glyphOpen()
+QImage glyphOpen(int scale)
 {
-    QImage image = transparentImage(16, 16);
+    QImage image = transparentImage(16 * scale, 16 * scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor edge(150, 98, 8);
     // The folder's back with its tab.
@@ -278,10 +290,11 @@ QImage glyphOpen()
     return image;
 }
 
-QImage glyphClear()
+QImage glyphClear(int scale)
 {
-    QImage image = transparentImage(16, 16);
+    QImage image = transparentImage(16 * scale, 16 * scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     QPen pen(Qt::black, 2.2);
     pen.setCapStyle(Qt::SquareCap);
@@ -292,15 +305,16 @@ QImage glyphClear()
     return image;
 }
 
-QImage glyphEmpty()
+QImage glyphEmpty(int scale)
 {
-    return appIconPicture(16);
+    return appIconPicture(16, scale);
 }
 
-QImage appIconPicture(int size)
+QImage appIconPicture(int size, int scale)
 {
-    QImage image = transparentImage(size, size);
+    QImage image = transparentImage(size * scale, size * scale);
     QPainter painter(&image);
+    painter.scale(scale, scale);
     // Below 32 pixels an outline would swallow the shafts.
     const double outline = size < 32 ? 0.0 : std::max(1.0, size / 64.0);
     paintSymbol(painter, iconGeometry(size), size < 32 ? kSmallColours : SymbolColours{}, outline);
@@ -313,10 +327,11 @@ IconImage appIconImage(int size)
     return maskedIcon(appIconPicture(size), 256, 8);
 }
 
-IconImage trayIconImage()
+IconImage trayIconImage(int scale)
 {
-    QImage image = appIconPicture(16);
+    QImage image = appIconPicture(16, scale);
     QPainter painter(&image);
+    painter.scale(scale, scale);
     const SymbolGeometry g = iconGeometry(16);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

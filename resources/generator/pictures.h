@@ -15,22 +15,25 @@ inline constexpr QRgb kTeal = 0xff008080;       // keyed out of the bin pictures
 inline constexpr QRgb kTealFuller = 0xff008383; // the same for the fuller picture
 inline constexpr int kFrames = 11;
 
+// `scale` 2 draws the same picture with twice the pixels each way, for
+// screens that show two pixels for each of the program's (its @2x file).
+
 // 64 x 64 palette pictures of the bin, background `teal`.
-QImage binPicture(Ball ball, QRgb teal);
+QImage binPicture(Ball ball, QRgb teal, int scale = 1);
 // 64 x 704 palette strip: four poses of one turn, 1-2-3-4-1-2-3-4-1-2-3.
-QImage animationStrip();
+QImage animationStrip(int scale = 1);
 // 64 x 64 raised tile, 24-bit.
-QImage tilePicture();
+QImage tilePicture(int scale = 1);
 
 // 16 x 16 menu glyphs with an alpha channel.
-QImage glyphOpen();
-QImage glyphClear();
-QImage glyphEmpty();
+QImage glyphOpen(int scale = 1);
+QImage glyphClear(int scale = 1);
+QImage glyphEmpty(int scale = 1);
 
 // The symbol alone on a transparent background, for launchers.
-QImage appIconPicture(int size);
+QImage appIconPicture(int size, int scale = 1);
 IconImage appIconImage(int size); // 256 colours and a mask
-IconImage trayIconImage();        // 16 x 16, 16 colours and a mask
+IconImage trayIconImage(int scale = 1); // 16 x 16, 16 colours and a mask
 
 // The application icon as a scalable drawing.
 QString appIconSvg();
