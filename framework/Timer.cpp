@@ -42,7 +42,7 @@ void TTimer::Restart()
     if (timers_exhausted)
         throw EOutOfResources("Not enough timers available");
     deadline_ = QDeadlineTimer(static_cast<qint64>(interval_), Qt::PreciseTimer);
-    timer_.start(static_cast<int>(std::min<std::uint32_t>(interval_, INT_MAX)));
+    timer_.start(static_cast<int>(std::min(interval_, longestPiece_)));
     if (!timer_.isActive())
         throw EOutOfResources("Not enough timers available");
 }
@@ -52,13 +52,13 @@ void TTimer::OnPieceElapsed()
     const qint64 left = deadline_.remainingTime();
     if (left > 0) {
         // A long interval: wait for the rest.
-        timer_.start(static_cast<int>(std::min<qint64>(left, INT_MAX)));
+        timer_.start(static_cast<int>(std::min<qint64>(left, longestPiece_)));
         return;
     }
     // The next countdown starts before the handler runs, as a repeating
     // timer would, so a slow handler does not stretch the interval.
     deadline_ = QDeadlineTimer(static_cast<qint64>(interval_), Qt::PreciseTimer);
-    timer_.start(static_cast<int>(std::min<std::uint32_t>(interval_, INT_MAX)));
+    timer_.start(static_cast<int>(std::min(interval_, longestPiece_)));
     if (OnTimer)
         OnTimer();
 }

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
+#include <climits>
 #include <cstdint>
 #include <functional>
 
@@ -36,6 +37,10 @@ public:
     // True while a countdown runs (enabled, interval not 0).
     bool IsCounting() const { return timer_.isActive(); }
 
+    // The longest wait handed to QTimer in one go (INT_MAX ms, what it
+    // takes); longer intervals are waited out in pieces. Tests shorten it.
+    void SetLongestPiece(std::uint32_t milliseconds) { longestPiece_ = milliseconds; }
+
 private:
     void Restart();
     void OnPieceElapsed();
@@ -44,4 +49,5 @@ private:
     QDeadlineTimer deadline_;
     bool enabled_ = true;
     std::uint32_t interval_ = 1000;
+    std::uint32_t longestPiece_ = INT_MAX;
 };

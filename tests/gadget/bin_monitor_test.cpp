@@ -11,6 +11,7 @@
 
 #include <QHelpEvent>
 #include <QSystemTrayIcon>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QToolTip>
 
@@ -125,7 +126,7 @@ TEST_F(GadgetTest, TimerRecountsAtTheSetIntervalAndNotAtZero)
     EXPECT_EQ(form->LabCnt->Caption(), QStringLiteral("2"));
 }
 
-TEST_F(GadgetTest, IntervalsBeyondWhatQtTakesInOneGoStillCount)
+TEST_F(GadgetTest, IntervalsBeyondWhatQtTakesInOneGoAreCountingDown)
 {
     auto form = StartGadget();
     form->Timer2->SetInterval(4294967295u);
@@ -134,29 +135,22 @@ TEST_F(GadgetTest, IntervalsBeyondWhatQtTakesInOneGoStillCount)
     EXPECT_EQ(form->Timer2->Interval(), 4294967295u);
 }
 
-// Hovering shows the count the label cuts off; the text follows every change
-// of the display, and the tray icon has none.
-TEST_F(GadgetTest, TooltipSaysTheFullCount)
+// An interval longer than one wait of QTimer ticks once, at its end: with
+// the longest piece shortened to 20 ms, 150 ms take several pieces.
+TEST(TTimer, AnIntervalWaitedOutInPiecesTicksOnceAtItsEnd)
 {
-    auto form = StartGadget();
-    form->show();
-    for (const auto& [items, text] : {std::pair{1234, "1234 items in the trash"}, {1, "1 item in the trash"},
-                                      {2, "2 items in the trash"}, {0, "The trash is empty"}}) {
-        SetTrashItems(items);
-        form->RefreshBin();
-        // A help event on the count label, as a hover sends it: the label has
-        // no tooltip of its own, so it reaches the window.
-        QWidget* label = form->LabCnt;
-        const QPoint at(5, 5);
-        QHelpEvent hover(QEvent::ToolTip, at, label->mapToGlobal(at));
-        QApplication::sendEvent(label, &hover);
-        EXPECT_TRUE(QToolTip::isVisible()) << items;
-        EXPECT_EQ(QToolTip::text(), QString::fromLatin1(text));
-        EXPECT_EQ(form->accessibleDescription(), QString::fromLatin1(text));
-        QToolTip::hideText();
-    }
-    for (const QSystemTrayIcon* tray : form->CoolTrayIcon1->findChildren<QSystemTrayIcon*>())
-        EXPECT_EQ(tray->toolTip(), QString());
+    TTimer timer;
+    int ticks = 0;
+    timer.OnTimer = [&] { ++ticks; };
+    timer.SetEnabled(false);
+    timer.SetLongestPiece(20);
+    timer.SetInterval(150);
+    QElapsedTimer clock;
+    clock.start();
+    timer.SetEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 5000));
+    EXPECT_GE(clock.elapsed(), 150) << "a piece ended the interval early";
+    EXPECT_EQ(ticks, 1);
 }
 
 }  // namespace

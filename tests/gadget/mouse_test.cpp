@@ -179,7 +179,8 @@ TEST_F(MouseTest, DoubleClickOpensTheTrashAndEndsTheDrag)
     EXPECT_NE(ReadSettings().find("AutoUpdate="), std::string::npos) << "the releases saved";
 }
 
-TEST_F(MouseTest, AlwaysOnTopTwiceKeepsPlaceAndDropTarget)
+// That drops still arrive afterwards is DropTest.DropsStillWorkAfterAlwaysOnTopWasToggledTwice.
+TEST_F(MouseTest, AlwaysOnTopTwiceKeepsPlaceAndSavesTheState)
 {
     auto form = ShownGadget();
     form->AlwaysTop1->Action()->trigger();
@@ -190,7 +191,6 @@ TEST_F(MouseTest, AlwaysOnTopTwiceKeepsPlaceAndDropTarget)
     EXPECT_FALSE(form->AlwaysTop1->Checked());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->geometry(), QRect(100, 100, 64, 64));
-    EXPECT_TRUE(form->acceptDrops());
     EXPECT_NE(ReadSettings().find("TopMost=0"), std::string::npos);
 }
 

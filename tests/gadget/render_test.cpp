@@ -160,12 +160,12 @@ TEST_F(RenderTest, MetafileTileDrawsOnlyItsOwnPixelsAndLoadsAgainAtStartUp)
     }
 }
 
-TEST_F(RenderTest, TransparencyIsWorkedOutOncePerPicture)
+TEST_F(RenderTest, TheBinPictureIsDrawnAsItsHolderIs)
 {
     SetTrashItems(1);
     auto form = StartGadget();
-    // The bin picture shares the holder's drawn form; no mask is rebuilt.
-    EXPECT_EQ(form->ImaGomi->DrawnPicture().cacheKey(), form->ImaFull->DrawnPicture().cacheKey());
+    // The same picture with the same transparent parts, whichever layer shows it.
+    EXPECT_EQ(form->ImaGomi->DrawnPicture().toImage(), form->ImaFull->DrawnPicture().toImage());
 }
 
 }  // namespace

@@ -24,23 +24,40 @@ TEST_F(GadgetTest, WindowIsABorderlessToolTileAtTheSavedPlace)
 TEST_F(GadgetTest, LayersInPaintOrderWithTheirPlacesAndStates)
 {
     auto form = StartGadget();
+    // The window's layers as the form lists them, bottom to top, then the
+    // three holders outside the tile; geometry() of an auto-sized picture
+    // depends on the artwork, so only the top left corner is given there.
+    const struct Layer {
+        QWidget* widget;
+        const char* name;
+        QRect place;  // size 0 x 0: only the corner counts
+        bool takesMouse;  // pictures only: whether the layer takes mouse events itself
+    } layers[] = {
+        {form->ImaTile, "ImaTile", QRect(0, 0, 0, 0), false},
+        {form->ImaGomi, "ImaGomi", QRect(0, 0, 0, 0), false},
+        {form->LabCnt2, "LabCnt2", QRect(4, 5, 21, 15), true},
+        {form->LabCnt, "LabCnt", QRect(3, 4, 21, 15), true},
+        {form->ImaAnime, "ImaAnime", QRect(0, 0, 0, 0), true},
+        {form->ImaEmpty, "ImaEmpty", QRect(80, 3, 0, 0), false},
+        {form->ImaFull, "ImaFull", QRect(80, 72, 0, 0), false},
+        {form->ImaFull2, "ImaFull2", QRect(80, 144, 0, 0), false},
+    };
     const QObjectList children = form->children();
-    const auto indexOf = [&](QObject* o) { return children.indexOf(o); };
-    EXPECT_LT(indexOf(form->ImaTile), indexOf(form->ImaGomi));
-    EXPECT_LT(indexOf(form->ImaGomi), indexOf(form->LabCnt2));
-    EXPECT_LT(indexOf(form->LabCnt2), indexOf(form->LabCnt));
-    EXPECT_LT(indexOf(form->LabCnt), indexOf(form->ImaAnime));
-
-    EXPECT_EQ(form->LabCnt->geometry(), QRect(3, 4, 21, 15));
-    EXPECT_EQ(form->LabCnt2->geometry(), QRect(4, 5, 21, 15));
-    EXPECT_EQ(form->ImaEmpty->geometry().topLeft(), QPoint(80, 3));
-    EXPECT_EQ(form->ImaFull->geometry().topLeft(), QPoint(80, 72));
-    EXPECT_EQ(form->ImaFull2->geometry().topLeft(), QPoint(80, 144));
-    EXPECT_FALSE(form->ImaTile->LayerEnabled());
-    EXPECT_FALSE(form->ImaGomi->LayerEnabled());
-    EXPECT_TRUE(form->ImaAnime->LayerEnabled());
-    EXPECT_TRUE(form->ImaAnime->isHidden());
-    EXPECT_EQ(form->ImaAnime->geometry().topLeft(), QPoint(0, 0));
+    qsizetype below = -1;
+    for (const Layer& layer : layers) {
+        SCOPED_TRACE(layer.name);
+        EXPECT_EQ(layer.widget->objectName(), QString::fromLatin1(layer.name));
+        if (layer.place.x() < 64) {  // the holders outside the tile are never painted
+            EXPECT_GT(children.indexOf(layer.widget), below) << "painted above the layer before it";
+            below = children.indexOf(layer.widget);
+        }
+        EXPECT_EQ(layer.widget->geometry().topLeft(), layer.place.topLeft());
+        if (!layer.place.size().isEmpty())
+            EXPECT_EQ(layer.widget->size(), layer.place.size());
+        if (const auto* image = dynamic_cast<const TImage*>(layer.widget))
+            EXPECT_EQ(image->LayerEnabled(), layer.takesMouse);
+    }
+    EXPECT_TRUE(form->ImaAnime->isHidden()) << "the strip shows only while it plays";
 }
 
 TEST_F(GadgetTest, MenuHoldsEveryEntryInOrder)
