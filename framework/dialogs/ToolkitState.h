@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -22,7 +23,10 @@ class QObject;
 // block around making and around destroying a Qt dialog, not while it runs:
 // the program's own event handlers run in the dialog's nested loop.
 //
-// Linux only: on Windows the native settings format is the registry.
+// On Windows those settings are registry values (HKEY_CURRENT_USER\Software\
+// QtProject\OrganizationDefaults), shared with every Qt program of the user,
+// which no folder redirects: there a block notes them as they are and puts
+// them back so when it goes (framework/dialogs/<platform>/ToolkitStateBlock.cpp).
 class ToolkitStateBlock final {
 public:
     ToolkitStateBlock();
@@ -36,6 +40,7 @@ public:
 private:
     QString nativeFolder_;
     QString iniFolder_;
+    QVariantMap savedValues_;  // Windows: Qt's user-scope values as they were
 };
 
 // While an object of this class lives, new Qt dialogs make no native dialog of
