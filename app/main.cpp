@@ -6,6 +6,7 @@
 #include "framework/CloseRequests.h"
 #include "gadget/Unit1.h"
 #include "shell/close_signals.h"
+#include "shell/early_count.h"
 #include "shell/instance_lock.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
     const shell::InstanceLock lock("mxTrashlet", RuntimeDir());
     if (lock.another_copy_runs())
         return 0;
+    // Counting the trash overlaps the toolkit's start; the first refresh takes it.
+    shell::start_early_count();
     // From here on a logout, a shutdown or `kill` no longer ends the process
     // on the spot: the request waits for the event loop, which closes the
     // gadget as the Exit command does.

@@ -39,9 +39,6 @@ TForm1::TForm1() : TForm1(nullptr) {}
 TForm1::TForm1(std::unique_ptr<shell::BinCounter> bins)
     : QWidget(nullptr, Qt::FramelessWindowHint), bins_(std::move(bins))
 {
-    if (!bins_)
-        bins_ = std::make_unique<shell::BinCounter>(shell::environment_from_process());
-
     // The form as designed: no frame, caption "Form1", 344 x 218, the
     // button-face colour behind the tile.
     setObjectName(QStringLiteral("Form1"));

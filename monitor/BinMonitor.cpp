@@ -6,9 +6,17 @@
 #include "framework/Menus.h"
 #include "monitor/BinDisplay.h"
 #include "shell/bin_counter.h"
+#include "shell/early_count.h"
+#include "shell/environment.h"
 
 std::int32_t TForm1::CountBinItems()
 {
+    if (!bins_) {
+        // The counter that counted while the program started, else a new one.
+        bins_ = shell::take_early_counter();
+        if (!bins_)
+            bins_ = std::make_unique<shell::BinCounter>(shell::environment_from_process());
+    }
     // The total over every counted trash is a 64-bit sum; only its low
     // 32 bits count, as a signed number.
     return shell::low_32_bits(bins_->count_items());

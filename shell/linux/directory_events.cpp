@@ -9,8 +9,8 @@ namespace shell {
 
 namespace {
 
-constexpr std::uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF
-                                   | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kWatched =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD;
 
 }  // namespace
 
@@ -22,15 +22,13 @@ DirectoryEvents::~DirectoryEvents()
         ::close(fd_);
 }
 
-int DirectoryEvents::watch(const std::string& path)
+int DirectoryEvents::watch(const std::string& path, bool attributes)
 {
     if (fd_ < 0) {
         errno = ENOSYS;
         return -1;
     }
-    // Every watch asks for the same events, so watching a folder again under
-    // another path keeps what it had.
-    return ::inotify_add_watch(fd_, path.c_str(), kWatched);
+    return ::inotify_add_watch(fd_, path.c_str(), kWatched | (attributes ? IN_ATTRIB : 0));
 }
 
 void DirectoryEvents::unwatch(int watch)

@@ -13,9 +13,8 @@ struct DirectoryEvent {
     std::string_view name;   // the entry concerned; empty for the folder itself
 };
 
-// The folders watched with one inotify instance, for creations, removals,
-// renames and attribute changes of their entries and for the folder itself
-// going away. The kernel queues an event in the call that makes the change,
+// The folders watched with one inotify instance, for creations, removals
+// and renames of their entries and for the folder itself going away. The kernel queues an event in the call that makes the change,
 // so once the queue is read empty, every change made before is known.
 class DirectoryEvents final {
 public:
@@ -29,9 +28,16 @@ public:
     // Polls readable while events are queued.
     int descriptor() const { return fd_; }
 
-    // Watches the folder at `path` (following links); its watch number, the
-    // same for every path of one folder, or -1 with errno set.
-    int watch(const std::string& path);
+    // Watches the folder at `path` (following links) for its entries coming,
+    // going and being renamed, and for itself going; with `attributes` also
+    // for its own and its entries' attribute changes. Its watch number, the
+    // same for every path of one folder, or -1 with errno set. Watching a
+    // folder again only adds to what it is watched for.
+    //
+    // Attribute changes of entries are events of the entries themselves, so
+    // asking for them makes the kernel mark every entry it holds in memory:
+    // costly for a folder of a million entries, cheap for the folders above.
+    int watch(const std::string& path, bool attributes);
     void unwatch(int watch);
 
     // Hands every queued event to `take`, without waiting. Returns false when

@@ -158,7 +158,7 @@ void WatchedTrashes::watch_way_to(const std::string& path)
         start = end + 1;
         if (name.empty() || name == ".")
             continue;
-        const int watch = events_.watch(folder);
+        const int watch = events_.watch(folder, true);
         if (watch < 0) {
             // A missing folder is fine: the one above minds its name.
             if (errno != ENOENT && errno != ENOTDIR)
@@ -178,7 +178,8 @@ int WatchedTrashes::follow(const std::string& info_dir)
 {
     if (!reliable_ || !reports_every_change(info_dir))
         return -1;
-    const int watch = events_.watch(info_dir);
+    // Its own access changes show on the folder above, watched on the way.
+    const int watch = events_.watch(info_dir, false);
     if (watch < 0)
         return -1;
     Watched& watched = watched_[watch];

@@ -16,15 +16,15 @@ namespace shell {
 // costs what changed rather than what the trash holds:
 //
 // - the layout: every folder on the way to each place a trash folder could
-//   be is watched for the next name on that way, so a trash that appears,
-//   goes, is replaced or changes its access shows as a layout change, which
-//   the counter answers by finding the trashes again (a survey);
+//   be is watched for the next name on that way (also for its attributes),
+//   so a trash that appears, goes, is replaced or changes its access shows
+//   as a layout change, which the counter answers by finding the trashes
+//   again (a survey);
 // - each counted info/ folder: its count is kept up to date from the
 //   creations, removals and renames of its NAME.trashinfo entries.
 //
 // Any doubt makes a folder's count unknown, so it is read again in one pass:
-// a lost event (queue overflow), the folder replaced, moved, removed or its
-// attributes changed, an entry renamed onto a name that may have existed, a
+// a lost event (queue overflow), the folder replaced, moved or removed, an entry renamed onto a name that may have existed, a
 // change during the pass itself. A folder that cannot be watched, or that
 // lies on a file system whose events may miss changes (network and FUSE file
 // systems, overlays), is not followed at all: its count comes from the

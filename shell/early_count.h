@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+namespace shell {
+
+class BinCounter;
+
+// The first count of the user's trashes, started on a worker thread at the
+// top of the program so that it runs while the toolkit starts. The counter
+// then follows the trashes, so the first refresh's own count costs only what
+// changed since (a count that failed on the worker is simply made again
+// there, where its error is handled as any count's).
+//
+// Starts the count; once per program.
+void start_early_count();
+
+// The counter of that count, waiting for it to finish; null when none was
+// started or it was taken already.
+std::unique_ptr<BinCounter> take_early_counter();
+
+}  // namespace shell
