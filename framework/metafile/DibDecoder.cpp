@@ -1,5 +1,6 @@
 #include "framework/metafile/DibDecoder.h"
 
+#include <array>
 #include <bit>
 #include <cstdlib>
 
@@ -114,37 +115,69 @@ void CheckSize(const DibHeader& h)
         throw FormatError("bitmap dimensions");
 }
 
+// The colour table of an indexed bitmap as 0xAARRGGBB (opaque); empty for
+// deeper ones, which may carry an optional table of any claimed length that
+// is skipped.
+std::vector<std::uint32_t> ReadColourTable(const DibHeader& h, ByteReader palette)
+{
+    std::vector<std::uint32_t> table(h.bitCount <= 8 ? PaletteSize(h) : 0, 0xFF000000u);
+    for (auto& entry : table) {
+        const std::uint32_t b = palette.U8();
+        const std::uint32_t g = palette.U8();
+        const std::uint32_t rr = palette.U8();
+        if (!h.core)
+            palette.U8();
+        entry = 0xFF000000u | (rr << 16) | (g << 8) | b;
+    }
+    return table;
+}
+
+// The red, green, blue and alpha masks of a 16- or 32-bit bitmap: its own,
+// or the defaults of its depth.
+std::array<std::uint32_t, 4> ChannelMasks(const DibHeader& h)
+{
+    if (h.hasMasks)
+        return {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
+    if (h.bitCount == 16)
+        return {0x7C00, 0x03E0, 0x001F, 0};
+    // The fourth byte is kept: only alpha-blending records give it a meaning.
+    return {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+}
+
+// Pixel `x` of a row as 0xAARRGGBB.
+std::uint32_t PixelAt(const DibHeader& h, const std::uint8_t* src, int x, const std::vector<std::uint32_t>& table,
+                      const std::array<std::uint32_t, 4>& masks)
+{
+    const auto indexed = [&](std::size_t i) { return i < table.size() ? table[i] : 0xFF000000u; };
+    switch (h.bitCount) {
+    case 1: return indexed((src[x >> 3] >> (7 - (x & 7))) & 1);
+    case 4: return indexed((src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF);
+    case 8: return indexed(src[x]);
+    case 24:
+        return 0xFF000000u | (std::uint32_t{src[3 * x + 2]} << 16) | (std::uint32_t{src[3 * x + 1]} << 8) | src[3 * x];
+    case 16:
+    case 32: {
+        const std::uint32_t v = h.bitCount == 16
+            ? src[2 * x] | (std::uint32_t{src[2 * x + 1]} << 8)
+            : src[4 * x] | (std::uint32_t{src[4 * x + 1]} << 8) | (std::uint32_t{src[4 * x + 2]} << 16)
+                | (std::uint32_t{src[4 * x + 3]} << 24);
+        const std::uint32_t a = masks[3] ? ExpandMasked(v, masks[3]) : 255;
+        return (a << 24) | (ExpandMasked(v, masks[0]) << 16) | (ExpandMasked(v, masks[1]) << 8)
+            | ExpandMasked(v, masks[2]);
+    }
+    }
+    return 0;
+}
+
 Bitmap DecodeRows(const DibHeader& h, ByteReader palette, ByteReader bits)
 {
     CheckSize(h);
     const int width = h.width;
     const int height = std::abs(h.height);
     const bool bottomUp = h.height > 0;
-
-    // Only indexed bitmaps use the table (at most 256 entries); deeper ones may
-    // carry an optional table of any claimed length, which is skipped.
-    std::vector<std::uint32_t> table(h.bitCount <= 8 ? PaletteSize(h) : 0, 0xFF000000u);
-    {
-        for (auto& entry : table) {
-            const std::uint32_t b = palette.U8();
-            const std::uint32_t g = palette.U8();
-            const std::uint32_t rr = palette.U8();
-            if (!h.core)
-                palette.U8();
-            entry = 0xFF000000u | (rr << 16) | (g << 8) | b;
-        }
-    }
-
-    std::uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
-    if (!h.hasMasks) {
-        if (h.bitCount == 16) {
-            masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
-            masks[3] = 0;
-        } else {
-            // The fourth byte is kept: only alpha-blending records give it a meaning.
-            masks[0] = 0x00FF0000; masks[1] = 0x0000FF00; masks[2] = 0x000000FF; masks[3] = 0xFF000000;
-        }
-    }
+    // Only indexed bitmaps use the table (at most 256 entries).
+    const std::vector<std::uint32_t> table = ReadColourTable(h, palette);
+    const std::array<std::uint32_t, 4> masks = ChannelMasks(h);
 
     const std::size_t stride = ((static_cast<std::size_t>(width) * h.bitCount + 31) / 32) * 4;
     if (stride * static_cast<std::size_t>(height) > bits.size())
@@ -160,44 +193,8 @@ Bitmap DecodeRows(const DibHeader& h, ByteReader palette, ByteReader bits)
         const std::uint8_t* src = base + stride * static_cast<std::size_t>(row);
         std::uint32_t* dst = out.pixels.data()
             + static_cast<std::size_t>(bottomUp ? height - 1 - row : row) * width;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t px = 0;
-            switch (h.bitCount) {
-            case 1: {
-                const std::size_t i = (src[x >> 3] >> (7 - (x & 7))) & 1;
-                px = i < table.size() ? table[i] : 0xFF000000u;
-                break;
-            }
-            case 4: {
-                const std::size_t i = (src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
-                px = i < table.size() ? table[i] : 0xFF000000u;
-                break;
-            }
-            case 8: {
-                const std::size_t i = src[x];
-                px = i < table.size() ? table[i] : 0xFF000000u;
-                break;
-            }
-            case 24:
-                px = 0xFF000000u | (std::uint32_t{src[3 * x + 2]} << 16)
-                    | (std::uint32_t{src[3 * x + 1]} << 8) | src[3 * x];
-                break;
-            case 16:
-            case 32: {
-                std::uint32_t v;
-                if (h.bitCount == 16)
-                    v = src[2 * x] | (std::uint32_t{src[2 * x + 1]} << 8);
-                else
-                    v = src[4 * x] | (std::uint32_t{src[4 * x + 1]} << 8)
-                        | (std::uint32_t{src[4 * x + 2]} << 16) | (std::uint32_t{src[4 * x + 3]} << 24);
-                const std::uint32_t a = masks[3] ? ExpandMasked(v, masks[3]) : 255;
-                px = (a << 24) | (ExpandMasked(v, masks[0]) << 16) | (ExpandMasked(v, masks[1]) << 8)
-                    | ExpandMasked(v, masks[2]);
-                break;
-            }
-            }
-            dst[x] = px;
-        }
+        for (int x = 0; x < width; ++x)
+            dst[x] = PixelAt(h, src, x, table, masks);
     }
     return out;
 }

@@ -570,6 +570,66 @@ void QtGdiPainter::SetPixel(Point p, ColorRef color)
     painter_.fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1), ToColor(color));
 }
 
+namespace {
+
+// The font of a text run at `scale` picture pixels per logical unit across
+// the baseline; nothing when its glyphs would be too large to draw.
+std::optional<QFont> TextFont(const Font& f, double scale)
+{
+    const double pixels = f.height == 0 ? kDefaultFontPixels : std::abs(static_cast<double>(f.height)) * scale;
+    if (!(pixels <= kMaxFontPixels))
+        return std::nullopt;
+    QFont font(f.faceName.empty() ? QStringLiteral("Arial")
+                                  : QString::fromUtf16(f.faceName.data(), static_cast<qsizetype>(f.faceName.size())));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
+    if (f.height > 0) {
+        // A positive height is the cell height: ascent plus descent.
+        const double cell = QFontMetricsF(font).height();
+        if (cell > 0)
+            font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels * pixels / cell))));
+    }
+    font.setWeight(static_cast<QFont::Weight>(f.weight > 0 ? std::clamp(f.weight, 1, 1000) : 400));
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    font.setStrikeOut(f.strikeOut);
+    return font;
+}
+
+// Where each character starts along the baseline, and where the last ends:
+// from the run's own advances (in logical units) when it has them, else
+// from the font.
+std::vector<double> GlyphPositions(const QString& text, const std::vector<std::int32_t>& dx, double xScale,
+                                   const QFontMetricsF& metrics)
+{
+    std::vector<double> positions(static_cast<std::size_t>(text.size()) + 1, 0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const double advance = !dx.empty() ? dx[static_cast<std::size_t>(i)] * xScale
+                                           : metrics.horizontalAdvance(text.at(i));
+        positions[static_cast<std::size_t>(i) + 1] = positions[static_cast<std::size_t>(i)] + advance;
+    }
+    return positions;
+}
+
+// The start of the baseline relative to the reference point, by the text
+// alignment flags.
+QPointF AlignedStart(std::uint32_t textAlign, double width, const QFontMetricsF& metrics)
+{
+    double x = 0, y = 0;
+    switch (textAlign & TA_HORZ_MASK) {
+    case TA_RIGHT: x = -width; break;
+    case TA_CENTER: x = -width / 2; break;
+    default: break;
+    }
+    switch (textAlign & TA_VERT_MASK) {
+    case TA_BASELINE: break;
+    case TA_BOTTOM: y = -metrics.descent(); break;
+    default: y = metrics.ascent(); break;
+    }
+    return {x, y};
+}
+
+}  // namespace
+
 void QtGdiPainter::Text(const TextRun& run)
 {
     if (inPath_ || run.text.empty())
@@ -595,45 +655,17 @@ void QtGdiPainter::Text(const TextRun& run)
     const QTransform frame = QTransform().rotate(angle - s_.font.escapement / 10.0)
         * QTransform::fromTranslate(origin.x(), origin.y());
 
-    const Font& f = s_.font;
-    double pixels = f.height == 0 ? kDefaultFontPixels : std::abs(static_cast<double>(f.height)) * scale;
-    if (!(pixels <= kMaxFontPixels))
+    const std::optional<QFont> font = TextFont(s_.font, scale);
+    if (!font)
         return;
-    QFont font(f.faceName.empty() ? QStringLiteral("Arial")
-                                  : QString::fromUtf16(f.faceName.data(), static_cast<qsizetype>(f.faceName.size())));
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
-    if (f.height > 0) {
-        // A positive height is the cell height: ascent plus descent.
-        const double cell = QFontMetricsF(font).height();
-        if (cell > 0)
-            font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels * pixels / cell))));
-    }
-    font.setWeight(static_cast<QFont::Weight>(f.weight > 0 ? std::clamp(f.weight, 1, 1000) : 400));
-    font.setItalic(f.italic);
-    font.setUnderline(f.underline);
-    font.setStrikeOut(f.strikeOut);
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(*font);
 
     const QString text = QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size()));
-    std::vector<double> positions(text.size() + 1, 0);
     const bool perChar = !run.dx.empty();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const double advance = perChar ? run.dx[static_cast<std::size_t>(i)] * xScale
-                                       : metrics.horizontalAdvance(text.at(i));
-        positions[static_cast<std::size_t>(i) + 1] = positions[static_cast<std::size_t>(i)] + advance;
-    }
+    const std::vector<double> positions = GlyphPositions(text, run.dx, xScale, metrics);
     const double width = perChar ? positions.back() : metrics.horizontalAdvance(text);
-    double x = 0, y = 0;
-    switch (s_.textAlign & TA_HORZ_MASK) {
-    case TA_RIGHT: x = -width; break;
-    case TA_CENTER: x = -width / 2; break;
-    default: break;
-    }
-    switch (s_.textAlign & TA_VERT_MASK) {
-    case TA_BASELINE: break;
-    case TA_BOTTOM: y = -metrics.descent(); break;
-    default: y = metrics.ascent(); break;
-    }
+    const QPointF start = AlignedStart(s_.textAlign, width, metrics);
+    const double x = start.x(), y = start.y();
     const QRectF box(x, y - metrics.ascent(), width, metrics.height());
     const QRectF covered = frame.mapRect(box);
     Charge(covered);
@@ -653,7 +685,7 @@ void QtGdiPainter::Text(const TextRun& run)
     painter_.setTransform(frame);
     if (s_.bkMode == BK_OPAQUE && !(run.options & ETO_OPAQUE))
         painter_.fillRect(box, ToColor(s_.bkColor));
-    painter_.setFont(font);
+    painter_.setFont(*font);
     painter_.setPen(ToColor(s_.textColor));
     if (perChar) {
         for (qsizetype i = 0; i < text.size(); ++i)

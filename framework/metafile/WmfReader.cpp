@@ -346,11 +346,13 @@ private:
     }
 
     // The three bitmap records. DIBBITBLT and DIBSTRETCHBLT may come without a
-    // bitmap (a pattern blit); their function's high byte then equals the
-    // parameter words plus three.
+    // bitmap (a pattern blit); the record's size in words (its parameters
+    // and the three header words) then equals the function's high byte plus
+    // three, so the high byte counts the parameter words.
     void BitmapRecord(std::uint16_t function, ByteReader& r)
     {
-        const bool withBitmap = r.size() / 2 + 3 != static_cast<std::size_t>((function >> 8) + 3)
+        const std::size_t recordWords = r.size() / 2 + 3;
+        const bool withBitmap = recordWords != static_cast<std::size_t>((function >> 8) + 3)
             || function == META_STRETCHDIB;
         Blit blit;
         blit.rop = r.U32();

@@ -468,36 +468,58 @@ struct TrashPutter::State {
         return false;
     }
 
-    // Finds the item, its trash and its Path= value; no change on disk yet.
-    void locate(Pending& item, const std::string& given)
+    // The absolute form of `given` without trailing slashes, split into its
+    // parent folder and its name; or why it names no item to trash.
+    static std::optional<TrashResult> normalise(const std::string& given, std::string& parent, std::string& base)
     {
-        if (given.empty()) {
-            item.result = refused("No file name given");
-            return;
-        }
+        if (given.empty())
+            return refused("No file name given");
         std::string path = given;
         if (path[0] != '/') {
             char* cwd = ::getcwd(nullptr, 0);
-            if (!cwd) {
-                item.result = failed(errno);
-                return;
-            }
+            if (!cwd)
+                return failed(errno);
             path = std::string(cwd) + "/" + path;
             std::free(cwd);
         }
         while (path.size() > 1 && path.back() == '/')
             path.pop_back();
-        if (path == "/") {
-            item.result = refused("The root folder cannot be moved to the trash");
-            return;
-        }
+        if (path == "/")
+            return refused("The root folder cannot be moved to the trash");
         const auto slash = path.find_last_of('/');
-        const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-        item.base = path.substr(slash + 1);
-        if (item.base == "." || item.base == "..") {
-            item.result = refused("\"" + given + "\" does not name one item");
-            return;
+        parent = slash == 0 ? "/" : path.substr(0, slash);
+        base = path.substr(slash + 1);
+        if (base == "." || base == "..")
+            return refused("\"" + given + "\" does not name one item");
+        return std::nullopt;
+    }
+
+    // Why the item may not go to `target`: the trash itself and what holds
+    // it, a trash folder, a volume's top folder, a folder that holds a mount
+    // point. Nothing when it may.
+    std::optional<TrashResult> refusal(const Pending& item, const Target& target, const struct stat& st)
+    {
+        if (item.path == target.dir || inside(item.path, target.dir))
+            return refused("Items in the trash cannot be moved to the trash");
+        if (inside(target.dir, item.path))
+            return refused("A folder that holds the trash cannot be moved to the trash");
+        if (is_volume_trash(item.base, last_parent_canonical))
+            return refused("A trash folder cannot be moved to the trash");
+        if (!target.top.empty() && item.path == target.top)
+            return refused("The top folder of a volume cannot be moved to the trash");
+        if (S_ISDIR(st.st_mode)) {
+            if (const auto point = mount_point_inside(item.path))
+                return refused("A folder that holds a mount point (" + *point + ") cannot be moved to the trash");
         }
+        return std::nullopt;
+    }
+
+    // Finds the item, its trash and its Path= value; no change on disk yet.
+    void locate(Pending& item, const std::string& given)
+    {
+        std::string parent;
+        if ((item.result = normalise(given, parent, item.base)))
+            return;
         if (parent != last_parent) {
             std::string resolved = canonical(parent);
             if (resolved.empty()) {
@@ -521,28 +543,8 @@ struct TrashPutter::State {
             item.result = *target.refusal;
             return;
         }
-        if (item.path == target.dir || inside(item.path, target.dir)) {
-            item.result = refused("Items in the trash cannot be moved to the trash");
+        if ((item.result = refusal(item, target, st)))
             return;
-        }
-        if (inside(target.dir, item.path)) {
-            item.result = refused("A folder that holds the trash cannot be moved to the trash");
-            return;
-        }
-        if (is_volume_trash(item.base, last_parent_canonical)) {
-            item.result = refused("A trash folder cannot be moved to the trash");
-            return;
-        }
-        if (!target.top.empty() && item.path == target.top) {
-            item.result = refused("The top folder of a volume cannot be moved to the trash");
-            return;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (const auto point = mount_point_inside(item.path)) {
-                item.result = refused("A folder that holds a mount point (" + *point + ") cannot be moved to the trash");
-                return;
-            }
-        }
         item.target = &target;
         item.path_value = target.top.empty() ? item.path
                           : target.top == "/" ? item.path.substr(1)
