@@ -1,5 +1,9 @@
 #include "shell/instance_lock.h"
 
+#include "shell/log.h"
+
+#include <string>
+
 #include <windows.h>
 
 namespace shell {
@@ -21,7 +25,12 @@ InstanceLock::InstanceLock(const std::string& name, const std::string&)
         another_copy_runs_ = true;
         return;
     }
-    handle_ = created ? reinterpret_cast<std::intptr_t>(created) : -1;
+    if (!created) {
+        log_warning("cannot create the single-instance mutex " + name + " (error " + std::to_string(GetLastError()) +
+                    "); running without it");
+        return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(created);
 }
 
 InstanceLock::~InstanceLock()
