@@ -7,6 +7,7 @@
 #include "framework/Image.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
@@ -86,6 +87,19 @@ TEST_F(DisplayScaleTest, DrawsAUsersTileAtItsOwnSize)
                                                       : form->palette().color(QPalette::Window).rgb();
             ASSERT_EQ(shot.pixel(x, y), want) << "at " << x << "," << y;
         }
+    }
+}
+
+// The menu glyphs and the tray icon are icons: Qt takes their @2x files by name.
+TEST_F(DisplayScaleTest, IconsTakeTheirSharperPictures)
+{
+    for (const char* base : {"glyph_open.png", "glyph_clear.png", "glyph_empty.png", "tray.ico"}) {
+        const QString name = QString::fromLatin1(base);
+        const QString file = Scale() == 2 ? QString(name).replace(QLatin1Char('.'), QStringLiteral("@2x.")) : name;
+        const QPixmap shown = QIcon(QStringLiteral(":/images/") + name).pixmap(QSize(16, 16), Scale());
+        QImage want = QImage(QStringLiteral(":/images/") + file).convertToFormat(QImage::Format_ARGB32);
+        want.setDevicePixelRatio(Scale());
+        EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32), want) << base;
     }
 }
 
