@@ -1,5 +1,7 @@
 #include "shell/linux/trash_dirs.h"
 
+#include "shell/linux/posix_io.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <set>
@@ -109,10 +111,8 @@ std::string home_trash_in_use(const TrashEnvironment& env)
     std::string dir = home_trash_dir(env);
     struct stat st;
     if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(dir.c_str(), nullptr)) {
-            dir = resolved;
-            std::free(resolved);
-        }
+        if (std::optional<std::string> resolved = posix::real_path(dir))
+            dir = std::move(*resolved);
     }
     return dir;
 }

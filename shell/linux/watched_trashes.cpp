@@ -1,5 +1,7 @@
 #include "shell/linux/watched_trashes.h"
 
+#include "shell/linux/posix_io.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -49,11 +51,8 @@ std::string resolved_way(const std::string& path)
     std::string existing = path;
     std::string rest;
     while (existing.size() > 1) {
-        if (char* real = ::realpath(existing.c_str(), nullptr)) {
-            std::string resolved = real;
-            std::free(real);
-            return resolved == "/" && !rest.empty() ? rest : resolved + rest;
-        }
+        if (const std::optional<std::string> resolved = posix::real_path(existing))
+            return *resolved == "/" && !rest.empty() ? rest : *resolved + rest;
         const std::size_t slash = existing.find_last_of('/');
         if (slash == std::string::npos)
             break;
