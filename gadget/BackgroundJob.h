@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <functional>
 
+class QElapsedTimer;
+class QProgressDialog;
 class QWidget;
 
 // Long trash work (a big drop, emptying a big trash) runs on a worker
@@ -31,6 +33,10 @@ public:
     static bool StopRequested();
 
 private:
+    // Shows the progress window once the work has taken a moment (and no
+    // question is open), and keeps its bar at the work's progress.
+    void PollProgress(QProgressDialog& progressWindow, const QElapsedTimer& started);
+
     QWidget* owner_;
     QString caption_;
     QString label_;
