@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& icon)
@@ -30,7 +31,11 @@ TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& i
                 Application->Guard(OnClick);
             break;
         case QSystemTrayIcon::Context:
-            OpenPopupAtCursor();
+            // Qt reports the right press from inside the icon window's own
+            // mouse handler. A command chosen from the menu may destroy that
+            // window (Trayicon off, a tray host that comes back), so the menu
+            // opens once the press has been handled, never inside it.
+            QTimer::singleShot(0, this, &TCoolTrayIcon::OpenPopupAtCursor);
             break;
         default:
             // The second click of a double-click raises nothing more.

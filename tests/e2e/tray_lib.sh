@@ -58,10 +58,12 @@ tray_open_menu() {
 # tray_menu_choose X Y ENTRY [SUBENTRY]: opens the menu with a right click at X,Y
 # and chooses an entry by keyboard: Up from no selection reaches the last entry
 # first, so ENTRY counts from the bottom (the empty command's state does not
-# matter); Right opens a submenu at its first entry. Waits until the menu closed.
+# matter); "Empty Trashlet" is the first entry, reached with Down while it is
+# enabled. Right opens a submenu at its first entry. Waits until the menu closed.
 tray_menu_choose() {
   local x=$1 y=$2 entry=$3 sub=${4:-} ups downs keys=()
   case "$entry" in
+    "Empty Trashlet") ups=0 keys=(Down) ;;
     Exit) ups=1 ;;
     About) ups=2 ;;
     Config) ups=3 ;;
@@ -73,6 +75,7 @@ tray_menu_choose() {
     "Always on Top" | "Auto Update") downs=0 ;;
     Lock | Animation) downs=1 ;;
     Default | Trayicon) downs=2 ;;
+    "Tile Picture...") downs=3 ;;
     *) e2e_die "tray_menu_choose: unknown entry $sub" ;;
   esac
   tray_open_menu "$x" "$y" || return 1
@@ -119,3 +122,37 @@ tray_icon_centre() {
 }
 tray__has_icon() { [[ -n "$(e2e_tray_icon)" ]]; }
 tray__no_icon() { [[ -z "$(e2e_tray_icon)" ]]; }
+
+# tray_icon_menu ENTRY [SUBENTRY]: the same through a right click on the gadget's
+# icon in the tray.
+tray_icon_menu() {
+  local ix iy
+  read -r ix iy < <(tray_icon_centre) || return 1
+  tray_menu_choose "$ix" "$iy" "$@"
+}
+
+# tray_dialog TITLE: the gadget's managed window whose title starts with TITLE
+# (the toolkit appends the program's name), empty when none shows.
+tray_dialog() {
+  local window
+  for window in $(e2e_windows "$E2E_GADGET_PID"); do
+    [[ "$(e2e_window_property "$window" _NET_WM_NAME)" == "\"$1"* ]] && echo "$window"
+  done
+  return 0
+}
+tray__has_dialog() { [[ -n "$(tray_dialog "$1")" ]]; }
+tray__no_dialog() { [[ -z "$(tray_dialog "$1")" ]]; }
+
+# tray_answer_dialog TITLE KEY: waits for the dialog, gives it the keyboard and
+# presses KEY; waits until it closed.
+tray_answer_dialog() {
+  local window
+  e2e_wait_until 5 tray__has_dialog "$1" || return 1
+  window=$(tray_dialog "$1" | head -n 1)
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  sleep 0.2
+  xdotool key "$2"
+  e2e_wait_until 5 tray__no_dialog "$1"
+}
+
+tray_gadget_alive() { e2e__alive "$E2E_GADGET_PID"; }
