@@ -75,5 +75,5 @@ int main(int argc, char** argv)
     application.SetMainForm(&form1);
     const TCloseRequests closeRequests(closeSignals, [&form1] { form1.Close(); });
     form1.show();
-    return QApplication::exec();
+    return application.Run();
 }

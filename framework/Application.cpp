@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QWidget>
 
 TApplication* Application = nullptr;
 
@@ -52,8 +53,30 @@ void TApplication::ProcessMessages()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+int TApplication::Run()
+{
+    int status = 0;
+    if (!terminated_) {
+        running_ = true;
+        status = QApplication::exec();
+        running_ = false;
+    }
+    if (mainForm_)
+        mainForm_->hide();
+    return status;
+}
+
 void TApplication::Terminate()
 {
     terminated_.store(true);
-    QCoreApplication::quit();
+    if (!running_) {
+        if (mainForm_)
+            mainForm_->hide();
+        return;
+    }
+    // Not QCoreApplication::quit(): in a widget program that closes every
+    // window first, and the gadget would vanish in the middle of a command.
+    // exit() only tells the running loops to return; the main loop does so
+    // when the command in progress has returned to it.
+    QCoreApplication::exit(0);
 }

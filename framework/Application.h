@@ -31,8 +31,16 @@ public:
     // Handles all pending events once.
     void ProcessMessages();
 
-    // Ends the event loop. From then on Terminated() is true, also as read
-    // by a worker thread, so that long work stops between two items.
+    // Runs the event loop until the program is to end; then the main window
+    // leaves the screen. Returns the program's exit status.
+    int Run();
+    // Ends the program once the event being handled has returned to the
+    // event loop: a close request that arrives inside a command (the
+    // emptying with its animation) lets the command finish, with the main
+    // window still on screen. Open menus and dialogs end at once, as do any
+    // a command opens after this. Outside the loop it only hides the main
+    // window. From then on Terminated() is true, also as read by a worker
+    // thread, so that long work stops between two items.
     void Terminate();
     bool Terminated() const { return terminated_.load(); }
 
@@ -43,6 +51,7 @@ public:
 private:
     QString title_;
     QWidget* mainForm_ = nullptr;
+    bool running_ = false;
     std::atomic<bool> terminated_{false};
 };
 

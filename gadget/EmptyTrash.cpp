@@ -73,6 +73,11 @@ void TForm1::PlayEmptyAnimation()
         FLastCount = 0;
         if (AutoUpdate1->Checked())
             Timer2->SetEnabled(true);
+        // Exit was chosen while the strip moved: the program ends when this
+        // command returns, so the empty look gets a step's time on screen
+        // before the window goes.
+        if (Application->Terminated())
+            PauseHandlingEvents(100);
     } catch (...) {
         Close();
     }

@@ -277,9 +277,15 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    event->accept();
-    if (Application && Application->MainForm() == this)
+    // Closing the main window ends the program, from the menu or from
+    // outside; the window stays on screen until a command in progress has
+    // returned (the emptying plays its animation to the end).
+    if (Application && Application->MainForm() == this) {
+        event->ignore();
         Application->Terminate();
+        return;
+    }
+    event->accept();
 }
 
 void TForm1::ApplyStayOnTop(bool stayOnTop)

@@ -54,6 +54,7 @@ public:
     // Samples taken while the strip showed.
     int samples = 0;
     bool labelsAlwaysShown = true;
+    bool windowAlwaysShown = true;
     bool timerEverEnabled = false;
     // Runs once, at the first sample with the strip at `top`.
     int actAtTop = 1;
@@ -69,6 +70,7 @@ private:
         if (tops.empty() || tops.back() != top)
             tops.push_back(top);
         labelsAlwaysShown = labelsAlwaysShown && !form_.LabCnt->isHidden() && !form_.LabCnt2->isHidden();
+        windowAlwaysShown = windowAlwaysShown && form_.isVisible();
         timerEverEnabled = timerEverEnabled || form_.Timer2->Enabled();
         if (act && top == actAtTop)
             std::exchange(act, {})();
@@ -434,23 +436,27 @@ TEST_F(TrashCommandsTest, ExitDuringTheAnimationLetsItFinish)
     recorder.actAtTop = -64;
     recorder.act = [&] { Choose(form->Close1); };
     bool commandReturned = false;
+    bool shownWhenCommandReturned = false;
     QTimer::singleShot(0, form.get(), [&] {
         Choose(form->EmptyTrashlet1);
         commandReturned = true;
+        shownWhenCommandReturned = form->isVisible();
     });
     // Should Exit not end the loop, end it here with a code the test refuses.
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     watchdog.start(10000);
-    const int code = QApplication::exec();
+    const int code = application.Run();
     watchdog.stop();
     QApplication::setQuitOnLastWindowClosed(true);
 
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(commandReturned);
-    EXPECT_FALSE(form->isVisible()) << "the window closed";
     EXPECT_EQ(recorder.tops, StripTops(3)) << "every step played";
+    EXPECT_TRUE(recorder.windowAlwaysShown) << "the window stayed on screen while the steps played";
+    EXPECT_TRUE(shownWhenCommandReturned) << "with the empty look";
+    EXPECT_FALSE(form->isVisible()) << "the window left the screen when the program ended";
     ExpectEmptyLook(*form);
 }
 

@@ -532,7 +532,7 @@ TEST_F(MenuCommandsTest, ExitClosesTheMainWindowAndEndsTheEventLoop)
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     watchdog.start(5000);
-    const int code = QApplication::exec();
+    const int code = application.Run();
     watchdog.stop();
 
     QApplication::setQuitOnLastWindowClosed(true);
