@@ -202,15 +202,16 @@ void Profile::write(std::string_view section, std::string_view key, std::string_
     }
 
     if (const std::optional<std::size_t> index = find_key(*range, key)) {
-        // Keep everything up to the value (indent, the key as spelt, "=" and
-        // the blanks after it, unless the new value brings its own or is
-        // empty); the old value and what trails it go. A key line is never the
-        // first line, so no byte order mark is in the way.
+        // As the private-profile functions do: a key that already holds this
+        // value (as written in the file, quotes and all) keeps its line; a
+        // changed one becomes "name=value", the key as spelt in the file and
+        // no blanks around the "=". A key line is never the first line, so no
+        // byte order mark is in the way.
         Line& line = lines_[*index];
-        const std::size_t equals = line.content.find('=');
-        const bool keep_gap = !value.empty() && !is_blank(value.front());
-        const std::size_t keep = keep_gap ? parse_line(line.content).value_offset : equals + 1;
-        line.content = line.content.substr(0, keep) + std::string(value);
+        const Parsed parsed = parse_line(line.content);
+        if (trim(std::string_view(line.content).substr(parsed.value_offset)) == value)
+            return;
+        line.content = std::string(parsed.name) + "=" + std::string(value);
         return;
     }
 

@@ -89,7 +89,7 @@ TEST(IniFile, WritesKeepEveryOtherLineByteForByte)
     ini.WriteString("Config", "Tile", "");
     ini.WriteInteger("Config", "Left", 11);
     EXPECT_EQ(read_file(path),
-              "; Trashlet settings\r\n[Other]\r\nLeft=99\r\n\r\n[config]\r\n  left = 11\r\nTOP=-5\r\n"
+              "; Trashlet settings\r\n[Other]\r\nLeft=99\r\n\r\n[config]\r\nleft=11\r\nTOP=-5\r\n"
               "Tile=\r\nAutoUpdate=1\r\nTopMost=0\r\n\r\n[Last]\r\nx=1\r\n");
     EXPECT_EQ(ini.ReadInteger("Other", "Left", 0), 99);
     EXPECT_EQ(ini.ReadInteger("Config", "Top", 0), -5);

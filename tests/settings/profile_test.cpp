@@ -98,8 +98,12 @@ TEST_P(WriteRules, ChangesOnlyTheOneLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profile, WriteRules, testing::Values(
-    WriteCase{"ReplaceKeepsSpellingIndentAndEnding", "[config]\r\n  LEFT = 7  \r\nTop=1\r\n", "Config", "Left", "10",
-              "[config]\r\n  LEFT = 10\r\nTop=1\r\n"},
+    WriteCase{"ReplaceKeepsSpellingAndEndingDropsBlanks", "[config]\r\n  LEFT = 7  \r\nTop=1\r\n", "Config", "Left",
+              "10", "[config]\r\nLEFT=10\r\nTop=1\r\n"},
+    WriteCase{"ReplaceQuotedValueAsNameEqualsValue", "[Config]\nObject= \"12\" \nColor2 = 5\n", "Config", "Object", "12",
+              "[Config]\nObject=12\nColor2 = 5\n"},
+    WriteCase{"SameValueKeepsTheLineAsWritten", "[Config]\nColor2 = 5 \n", "Config", "color2", "5",
+              "[Config]\nColor2 = 5 \n"},
     WriteCase{"ReplaceDropsOldQuotes", "[Config]\nTile=\"old\"\n", "Config", "Tile", "new", "[Config]\nTile=new\n"},
     WriteCase{"ReplaceFirstDuplicateOnly", "[Config]\nLeft=1\nLeft=2\n", "Config", "Left", "3",
               "[Config]\nLeft=3\nLeft=2\n"},
