@@ -31,6 +31,9 @@ TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& i
                 Application->Guard(OnClick);
             break;
         case QSystemTrayIcon::Context:
+            // A host that draws the menu itself shows it without us.
+            if (hostDrawsMenu_)
+                break;
             // Qt reports the right press from inside the icon window's own
             // mouse handler. A command chosen from the menu may destroy that
             // window (Trayicon off, a tray host that comes back), so the menu
@@ -55,6 +58,19 @@ void TCoolTrayIcon::SetIconVisible(bool visible)
     visible_ = visible;
     icon_->setVisible(visible);
     WatchEmbeddedIcon();
+}
+
+void TCoolTrayIcon::SetPopupMenu(TPopupMenu* menu)
+{
+    popupMenu_ = menu;
+    // Qt gives the menu a platform menu, exported over DBusMenu, only where
+    // the icon is a StatusNotifierItem. On an XEmbed tray a context menu
+    // would pop up by itself inside the icon window's press handler, where a
+    // command must not run, so the icon keeps none there.
+    icon_->setContextMenu(menu);
+    hostDrawsMenu_ = menu && menu->platformMenu();
+    if (!hostDrawsMenu_)
+        icon_->setContextMenu(nullptr);
 }
 
 void TCoolTrayIcon::WatchEmbeddedIcon()
@@ -126,6 +142,6 @@ void TCoolTrayIcon::OpenPopupAtCursor()
         owner_->raise();
         owner_->activateWindow();
     }
-    if (PopupMenu)
-        PopupMenu->Popup(at);
+    if (popupMenu_)
+        popupMenu_->Popup(at);
 }

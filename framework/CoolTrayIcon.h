@@ -10,7 +10,8 @@ class TPopupMenu;
 
 // The icon in the notification area. A left click (press and release over
 // the icon; a double-click counts once) raises OnClick; a right press opens
-// PopupMenu at the cursor, with the main window brought to the front first.
+// PopupMenu at the cursor, with the main window brought to the front first,
+// or the tray host shows it (see SetPopupMenu).
 // Visible from creation; removed from the notification area when destroyed.
 class TCoolTrayIcon final : public QObject {
 public:
@@ -20,7 +21,14 @@ public:
     bool IconVisible() const { return visible_; }
     void SetIconVisible(bool visible);
 
-    TPopupMenu* PopupMenu = nullptr;
+    // The menu of a right click on the icon. A StatusNotifierItem host (Xfce's
+    // panel, KDE, GNOME with AppIndicator) draws its items' menus itself: the
+    // menu is handed to it and reaches it over DBusMenu. An XEmbed tray gets
+    // it opened at the cursor.
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* menu);
+    bool HostDrawsMenu() const { return hostDrawsMenu_; }
+
     std::function<void()> OnClick;
     // General-purpose integer of the component; the program keeps its
     // hidden-window flag here.
@@ -48,4 +56,6 @@ private:
     bool leftPressed_ = false;
     QSystemTrayIcon* icon_;
     bool visible_ = false;
+    TPopupMenu* popupMenu_ = nullptr;
+    bool hostDrawsMenu_ = false;
 };
