@@ -42,7 +42,7 @@ void print_ratio(const std::string& name, const PairedTimes& times)
     for (std::size_t i = 0; i < times.ours.size() && i < times.anchor.size(); ++i)
         if (times.anchor[i] > 0)
             ratios.push_back(times.ours[i] / times.anchor[i]);
-    std::printf("ratio %s %.3f %.3f %zu\n", name.c_str(), min_of(ratios), median_of(ratios), ratios.size());
+    std::printf("ratio %s %.4g %.4g %zu\n", name.c_str(), min_of(ratios), median_of(ratios), ratios.size());
     std::printf("  (median ours %.3f ms, anchor %.3f ms)\n", median_of(times.ours) * 1e3,
                 median_of(times.anchor) * 1e3);
     std::fflush(stdout);
