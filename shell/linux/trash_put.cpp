@@ -134,6 +134,8 @@ public:
         return 0;
     }
 
+    int fd() const { return fd_; }
+
     // The file's descriptor, now the caller's to close.
     int take() { return std::exchange(fd_, -1); }
 
@@ -288,6 +290,8 @@ struct Pending {
     std::string name;                   // its name in files/
     int attempt = 1;
     int info_fd = -1;                   // open until flushed one by one
+    dev_t info_dev = 0;                 // the info file written for it
+    ino_t info_ino = 0;
 };
 
 }  // namespace
@@ -572,6 +576,10 @@ struct TrashPutter::State {
                 item.result = failed(error);
                 return;
             }
+            struct stat st {};
+            ::fstat(file.fd(), &st);
+            item.info_dev = st.st_dev;
+            item.info_ino = st.st_ino;
             if (keep_open)
                 item.info_fd = file.take();
             return;
@@ -621,10 +629,47 @@ struct TrashPutter::State {
         }
     }
 
+    // Reserves and flushes one item's info file on its own.
+    void reserve_one(Pending& item)
+    {
+        reserve(item, true);
+        if (item.result)
+            return;
+        std::vector<Pending> one;
+        one.push_back(std::move(item));
+        flush(one, 1);
+        item = std::move(one.front());
+    }
+
+    // A run's info files are written before its first item moves, and the
+    // caller may hold the run between two moves (a question to the user):
+    // an emptying meanwhile takes an info file whose item has not arrived
+    // for a leftover once it is old. So just before its move, the item's
+    // info file is made young again, if it is still the one written for it.
+    // False when it is gone or another file took its name.
+    bool renew_reservation(const Pending& item) const
+    {
+        const std::string name = item.name + std::string(kInfoSuffix);
+        const int fd = ::openat(item.target->info_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        const bool ours = ::fstat(fd, &st) == 0 && st.st_dev == item.info_dev && st.st_ino == item.info_ino &&
+                          ::futimens(fd, nullptr) == 0;
+        ::close(fd);
+        return ours;
+    }
+
     // Renames the item into files/; a name taken there meanwhile (an orphan,
-    // another program) makes it try the next name.
+    // another program) makes it try the next name. An info file lost since it
+    // was reserved is written anew first, so no item arrives without one.
     void move(Pending& item)
     {
+        if (!renew_reservation(item)) {
+            reserve_one(item);
+            if (item.result)
+                return;
+        }
         for (;;) {
             const int error = rename_no_replace(item.path, item.target->files_fd, item.name);
             if (error == 0) {
@@ -644,13 +689,7 @@ struct TrashPutter::State {
                 return;
             }
             ++item.attempt;
-            reserve(item, true);
-            if (item.result)
-                return;
-            std::vector<Pending> one;
-            one.push_back(std::move(item));
-            flush(one, 1);
-            item = std::move(one.front());
+            reserve_one(item);
             if (item.result)
                 return;
         }

@@ -1,6 +1,7 @@
 // Moving items into the trash: the info file, names, safety rules, volume
 // trashes, and what trash-cli makes of the result.
 #include "shell/trash_put.h"
+#include "shell/trash_empty.h"
 
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <ctime>
 #include <csignal>
 #include <random>
 #include <regex>
@@ -305,6 +307,39 @@ TEST_F(TrashPut, BatchReportsInOrderAndStopsCleanly)
     // No info file was left behind for the items that were not moved.
     EXPECT_EQ(names_in(home_trash() + "/info").size(), 6u);
     EXPECT_EQ(names_in(home_trash() + "/files").size(), 6u);
+}
+
+// A question held open between two moves for longer than an emptying waits
+// for items on their way must not cost the items still to come their info
+// files: the emptier takes a reserved info file whose item has not arrived and
+// that is a minute old for a leftover.
+TEST_F(TrashPut, ReservedInfoFilesOutliveALongPauseAndAnEmptying)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i)
+        paths.push_back(make_file("f" + std::to_string(i), std::to_string(i)));
+    const std::string info = home_trash() + "/info/";
+    const auto results = TrashPutter(env_).trash_all(paths, [&](std::size_t index, const shell::TrashResult&) {
+        if (index == 0) {
+            // The pause: the reservations of the items still to move age.
+            const timespec old[2] = {{std::time(nullptr) - 2 * shell::kLeftoverInfoAge, 0},
+                                     {std::time(nullptr) - 2 * shell::kLeftoverInfoAge, 0}};
+            for (int i = 1; i < 12; ++i)
+                EXPECT_EQ(::utimensat(AT_FDCWD, (info + "f" + std::to_string(i) + ".trashinfo").c_str(), old, 0), 0);
+            EXPECT_TRUE(shell::empty_trash(shell::list_trash_contents({home_trash()})).empty());
+        }
+        return true;
+    });
+    for (std::size_t i = 1; i < paths.size(); ++i) {
+        ASSERT_EQ(results[i].outcome, TrashOutcome::Trashed) << i << results[i].message;
+        ASSERT_TRUE(exists_no_follow(results[i].info_file)) << results[i].info_file;
+        EXPECT_NE(read_file(results[i].info_file).find("Path=" + paths[i] + "\n"), std::string::npos);
+    }
+    Names items;
+    for (const auto& name : names_in(home_trash() + "/files"))
+        items.push_back(name + ".trashinfo");
+    EXPECT_EQ(names_in(info), items);
+    EXPECT_EQ(items.size(), paths.size() - 1);
 }
 
 TEST_F(TrashPut, TrashRemovedBetweenDropsIsMadeAgain)
