@@ -3,6 +3,7 @@
 #include "shell/linux/posix_io.h"
 #include "shell/linux/remove_tree.h"
 #include "shell/linux/mount_table.h"
+#include "shell/linux/trash_choice.h"
 #include "shell/linux/trash_dirs.h"
 
 #include <atomic>
@@ -64,13 +65,6 @@ bool make_folders(const std::string& path)
 std::string canonical(const std::string& path)
 {
     return posix::real_path(path).value_or(std::string());
-}
-
-bool inside(const std::string& path, const std::string& folder)
-{
-    if (folder == "/")
-        return path.size() > 1 && path[0] == '/';
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 // A name for files/ that leaves room for ".trashinfo" and the counter, cut
@@ -331,6 +325,7 @@ struct TrashPutter::State {
     bool home_looked_up = false;
     std::unique_ptr<Target> home;  // refusal set when the home trash cannot be made
     dev_t home_dev = 0;
+    std::string home_dir;
     bool home_dev_known = false;
 
     std::map<std::pair<dev_t, std::string>, std::unique_ptr<Target>> volume_targets;
@@ -358,6 +353,7 @@ struct TrashPutter::State {
         home_looked_up = true;
         home = std::make_unique<Target>();
         const std::string dir = home_trash_in_use(env);
+        home_dir = dir;
         if (make_folders(dir)) {
             open_trash_folders(*home, dir, true);
             if (!home->refusal) {
@@ -379,28 +375,53 @@ struct TrashPutter::State {
         }
     }
 
-    Target& volume_target(const std::string& path, dev_t dev)
+    // The trash for an item on file system `dev`: the facts are gathered
+    // here, choose_target picks the candidates, and the first that passes
+    // its check is opened. Volume trashes are kept per file system and top.
+    Target& target_for(const std::string& path, dev_t dev)
     {
-        const Volume* volume = volume_of(path, volumes);
-        const std::string top = volume ? volume->top_dir : std::string();
-        auto& slot = volume_targets[{dev, top}];
-        if (slot)
-            return *slot;
-        slot = std::make_unique<Target>();
-        Target& target = *slot;
-        struct stat st {};
-        if (!volume || (top != path && !inside(path, top)) || ::stat(top.c_str(), &st) != 0 || st.st_dev != dev) {
+        TrashFacts facts;
+        facts.item = path;
+        facts.uid = env.uid;
+        facts.on_home_trash_device = home_dev_known && dev == home_dev;
+        facts.home_trash = home_dir;
+        std::unique_ptr<Target>* slot = nullptr;
+        if (!facts.on_home_trash_device) {
+            const Volume* volume = volume_of(path, volumes);
+            facts.has_volume = volume != nullptr;
+            facts.top_dir = volume ? volume->top_dir : std::string();
+            slot = &volume_targets[{dev, facts.top_dir}];
+            if (*slot)
+                return **slot;
+            struct stat st {};
+            facts.top_dir_on_item_device = volume && ::stat(facts.top_dir.c_str(), &st) == 0 && st.st_dev == dev;
+            facts.admin_trash_exists =
+                facts.top_dir_on_item_device && ::lstat((facts.top_dir + "/.Trash").c_str(), &st) == 0;
+        }
+        const std::vector<TrashCandidate> candidates = choose_target(facts);
+        if (!candidates.empty() && candidates.front().check == TrashCheck::HomeTrash)
+            return *home;
+        *slot = std::make_unique<Target>();
+        open_volume_trash(**slot, facts.top_dir, candidates, dev);
+        return **slot;
+    }
+
+    // Opens the first candidate that passes its check. Deleting for good is
+    // offered only when all are ruled out for a lasting reason; any other
+    // failure is reported with its cause.
+    void open_volume_trash(Target& target, const std::string& top, const std::vector<TrashCandidate>& candidates,
+                           dev_t dev)
+    {
+        if (candidates.empty()) {
             target.refusal = failure(TrashOutcome::NoTrashHere, ENOENT, "No trash can be used on its volume");
-            return target;
+            return;
         }
         target.top = top;
-        // $topdir/.Trash/$uid first, then $topdir/.Trash-$uid. Deleting for
-        // good is offered only when both are ruled out for a lasting
-        // reason; any other failure is reported with its cause.
         std::optional<TrashResult> passing;
         std::optional<TrashResult> lasting;
-        for (const bool admin : {true, false}) {
+        for (const auto& candidate : candidates) {
             errno = 0;
+            const bool admin = candidate.check == TrashCheck::TopTrashDirCheck;
             const std::optional<std::string> dir =
                 admin ? admin_trash_dir(top, env.uid, true) : user_trash_dir(top, env.uid, true);
             if (dir) {
@@ -408,7 +429,7 @@ struct TrashPutter::State {
                 if (!target.refusal)
                     break;
             } else if (admin && errno == ENOENT) {
-                continue;  // no $topdir/.Trash: the usual case
+                continue;  // $topdir/.Trash went just now
             } else {
                 target.refusal = no_trash(errno ? errno : EACCES);
             }
@@ -421,7 +442,6 @@ struct TrashPutter::State {
             target.refusal = passing ? std::move(passing) : lasting ? std::move(lasting) : no_trash(EACCES);
         else if (target.dev != dev)
             target.refusal = failure(TrashOutcome::NoTrashHere, EXDEV, "The volume's trash lies on another file system");
-        return target;
     }
 
     // A trash folder removed since it was opened would swallow what is moved
@@ -456,7 +476,7 @@ struct TrashPutter::State {
                 mount_points->push_back(std::move(entry.mount_point));
         }
         for (const auto& point : *mount_points)
-            if (inside(point, folder))
+            if (path_inside(point, folder))
                 return point;
         return std::nullopt;
     }
@@ -503,9 +523,9 @@ struct TrashPutter::State {
     // point. Nothing when it may.
     std::optional<TrashResult> refusal(const Pending& item, const Target& target, const struct stat& st)
     {
-        if (item.path == target.dir || inside(item.path, target.dir))
+        if (item.path == target.dir || path_inside(item.path, target.dir))
             return refused("Items in the trash cannot be moved to the trash");
-        if (inside(target.dir, item.path))
+        if (path_inside(target.dir, item.path))
             return refused("A folder that holds the trash cannot be moved to the trash");
         if (is_volume_trash(item.base, last_parent_canonical))
             return refused("A trash folder cannot be moved to the trash");
@@ -542,7 +562,7 @@ struct TrashPutter::State {
         }
         if (!home_looked_up)
             look_up_home();
-        Target& target = home_dev_known && st.st_dev == home_dev ? *home : volume_target(item.path, st.st_dev);
+        Target& target = target_for(item.path, st.st_dev);
         if (target.refusal) {
             item.result = *target.refusal;
             return;

@@ -2,6 +2,7 @@
 // trashes, and what trash-cli makes of the result.
 #include "shell/trash_put.h"
 #include "shell/trash_empty.h"
+#include "shell/linux/trash_choice.h"
 
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
@@ -71,6 +72,46 @@ TEST(FormatDeletionDate, IsLocalTimeWithDashesAndColons)
     local.tm_sec = 9;
     local.tm_isdst = -1;
     EXPECT_EQ(shell::format_deletion_date(std::mktime(&local)), "2024-02-29T07:05:09");
+}
+
+// Which trashes an item may go to, from facts alone: no mounts needed.
+TEST(ChooseTarget, HomeTrashOnItsFileSystemElseTheVolumeTrashesInOrder)
+{
+    using shell::TrashCheck;
+    using Candidates = std::vector<shell::TrashCandidate>;
+    const auto facts = [](std::string item, std::string top, bool top_matches, bool admin) {
+        shell::TrashFacts f;
+        f.item = std::move(item);
+        f.uid = 1000;
+        f.home_trash = "/home/u/.local/share/Trash";
+        f.has_volume = !top.empty();
+        f.top_dir = std::move(top);
+        f.top_dir_on_item_device = top_matches;
+        f.admin_trash_exists = admin;
+        return f;
+    };
+    const Candidates both {{"/vol/.Trash/1000", TrashCheck::TopTrashDirCheck},
+                           {"/vol/.Trash-1000", TrashCheck::CreateIfMissing}};
+    const struct {
+        const char* name;
+        shell::TrashFacts facts;
+        Candidates expected;
+    } cases[] = {
+        {"no .Trash", facts("/vol/a/b", "/vol", true, false), {{"/vol/.Trash-1000", TrashCheck::CreateIfMissing}}},
+        {"with .Trash", facts("/vol/a", "/vol", true, true), both},
+        {"the top itself", facts("/vol", "/vol", true, true), both},
+        {"root volume", facts("/srv/x", "/", true, true),
+         {{"/.Trash/1000", TrashCheck::TopTrashDirCheck}, {"/.Trash-1000", TrashCheck::CreateIfMissing}}},
+        {"no volume", facts("/vol/a", "", true, true), {}},
+        {"top on another file system", facts("/vol/a", "/vol", false, true), {}},
+        {"a name that only starts like the top", facts("/volume/a", "/vol", true, true), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell::choose_target(c.facts), c.expected) << c.name;
+
+    auto home = facts("/vol/a", "/vol", true, true);
+    home.on_home_trash_device = true;
+    EXPECT_EQ(shell::choose_target(home), (Candidates {{"/home/u/.local/share/Trash", TrashCheck::HomeTrash}}));
 }
 
 class TrashPut : public TrashFixture {};
