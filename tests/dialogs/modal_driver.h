@@ -10,19 +10,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 namespace dialogs_test {
 
 // Runs `step` on the modal dialog that the code under test opens next, once it
 // is on screen. `step` must close it; should it fail to, the dialog is
-// rejected a little later and the test fails, so exec() never hangs.
-inline void WhenModalShown(std::function<void(QWidget*)> step, int attemptsLeft = 500)
+// rejected a little later and the test fails, so exec() never hangs. With a
+// Dialog type, other modal windows shown first (the progress window of a job
+// that is slow to reach its question) are passed over.
+template <class Dialog = QWidget>
+void WhenModalShown(std::type_identity_t<std::function<void(Dialog*)>> step, int attemptsLeft = 500)
 {
     QTimer::singleShot(5, [step = std::move(step), attemptsLeft]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
+        auto* modal = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         if (!modal || !modal->isVisible()) {
             if (attemptsLeft > 0)
-                WhenModalShown(std::move(step), attemptsLeft - 1);
+                WhenModalShown<Dialog>(std::move(step), attemptsLeft - 1);
             else
                 ADD_FAILURE() << "no modal dialog appeared";
             return;

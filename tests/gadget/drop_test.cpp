@@ -357,11 +357,11 @@ TEST_P(DropFailureTest, AnItemThatFailsAsksToSkipOrStop)
         GTEST_SKIP() << "chattr +i does not work on " << drops << " (needs root and ext4)";
 
     QString asked;
-    dialogs_test::WhenModalShown([&](QWidget* modal) {
-        QTimer::singleShot(700, [&, modal] {
-            EXPECT_EQ(QApplication::activeModalWidget(), modal) << "another window took the input";
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
+    // The progress window may come first when the move is slow to reach the
+    // item (a busy disk): the question is the message box.
+    dialogs_test::WhenModalShown<QMessageBox>([&](QMessageBox* box) {
+        QTimer::singleShot(700, [&, box] {
+            EXPECT_EQ(QApplication::activeModalWidget(), box) << "another window took the input";
             asked = box->text();
             for (QAbstractButton* button : box->buttons())
                 if (button->text() == QLatin1String(c.button))
@@ -455,12 +455,10 @@ TEST_F(DropTest, AnItemOnAReadOnlyVolumeIsKeptByTheDefaultAnswer)
 
     QString asked;
     QString defaultButton;
-    dialogs_test::WhenModalShown([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
+    dialogs_test::WhenModalShown<QMessageBox>([&](QMessageBox* box) {
         asked = box->text();
         defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-        QTest::keyClick(modal, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Return);
     });
     EXPECT_TRUE(Drop(*form, Urls({file})));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
