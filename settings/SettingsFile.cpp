@@ -35,8 +35,11 @@ void TForm1::LoadSettings()
     LabCnt->SetFontColor(settings.color1);
     LabCnt2->SetFontColor(settings.color2);
 
+    // Any file but a folder is loaded, so one that is no picture to read (a
+    // FIFO, a device) is reported by the loader rather than passed over.
     const QString tile = FromLocalPath(settings.tile);
-    if (settings.tile != GadgetSettings().tile && QFileInfo(tile).isFile()) {
+    const QFileInfo tileInfo(tile);
+    if (settings.tile != GadgetSettings().tile && tileInfo.exists() && !tileInfo.isDir()) {
         try {
             LoadTilePicture(tile);
             FTilePath = tile;

@@ -95,8 +95,10 @@ TPicture LoadPictureFromFile(const QString& path)
         throw EInvalidGraphic(
             QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString());
 
+    // Only a regular file (or a link to one) is read: a FIFO would wait for
+    // a writer and a device may never end, and either would hang the gadget.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly) || file.isSequential())
         throw EFOpenError(QStringLiteral("Cannot open file %1").arg(info.absoluteFilePath()).toStdString());
 
     if (bitmap)

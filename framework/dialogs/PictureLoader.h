@@ -21,7 +21,8 @@ struct TPicture {
 // - EInvalidGraphic("Unknown picture file extension (.<ext>)") for any other
 //   extension, <ext> as written in the name (checked before the file is opened);
 // - EFOpenError("Cannot open file <absolute name>") for a name that does not
-//   exist or cannot be opened (a folder, say);
+//   exist, cannot be opened or is no regular file (a folder, a FIFO, a device;
+//   a link is followed), so no read waits or goes on for ever;
 // - EInvalidGraphic("Bitmap image is not valid"), ("Icon image is not valid")
 //   or ("Metafile is not valid") for broken contents, including pictures too
 //   large to hold in memory.

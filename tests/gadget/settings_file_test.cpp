@@ -93,6 +93,30 @@ TEST_F(GadgetTest, BrokenSavedTileIsReportedOnceAndTheRestStillApplies)
     EXPECT_TRUE(TForm1Inspector::TilePath(*form).isEmpty()) << "the next save forgets the broken tile";
 }
 
+// A saved tile that names a FIFO or a device is a file that cannot be opened:
+// start-up reports it instead of waiting for a writer or reading for ever.
+TEST_F(GadgetTest, SavedTileThatIsNoRegularFileIsReportedWithoutWaiting)
+{
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        const std::string tile = root / (fifo ? "fifo.bmp" : "zero.bmp");
+        if (fifo)
+            ASSERT_EQ(::mkfifo(tile.c_str(), 0600), 0);
+        else
+            ASSERT_EQ(::symlink("/dev/zero", tile.c_str()), 0);
+        errors.clear();
+        WriteSettings("[Config]\nTile=" + tile + "\nObject=7\n");
+        const testing_support::FifoFeeder feeder(tile);
+        auto form = StartGadget();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(feeder.fed()) << "start-up waited for a writer";
+        EXPECT_EQ(errors, QStringList {QStringLiteral("Cannot open file %1.").arg(QString::fromStdString(tile))});
+        EXPECT_EQ(form->ImaTile->Picture().size(), QSize(64, 64));
+        EXPECT_EQ(TForm1Inspector::ObjectLimit(*form), 7);
+        EXPECT_TRUE(TForm1Inspector::TilePath(*form).isEmpty());
+    }
+}
+
 TEST_F(GadgetTest, RefusedWriteReportsUnableToWrite)
 {
     WriteSettings("[Config]\nLeft=5\n");
