@@ -15,24 +15,21 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 
 set(TRASHLET_QT_DLLS $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>)
-set(TRASHLET_QT_PLUGINS
-  platforms $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
-  platforms $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>
-  platforms $<TARGET_FILE:Qt6::QMinimalIntegrationPlugin>
-  styles $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>
-  imageformats $<TARGET_FILE:Qt6::QICOPlugin>
+# Each plugin with the folder it goes into, as two lists walked side by side.
+set(TRASHLET_QT_PLUGIN_DIRS platforms platforms platforms styles imageformats)
+set(TRASHLET_QT_PLUGIN_FILES
+  $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
+  $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>
+  $<TARGET_FILE:Qt6::QMinimalIntegrationPlugin>
+  $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>
+  $<TARGET_FILE:Qt6::QICOPlugin>
 )
 
 # Copies the DLLs and plugins into `folder` after `target` is built, so a
 # program there runs as it would from the zip.
 function(trashlet_deploy_beside target folder)
   set(commands)
-  list(LENGTH TRASHLET_QT_PLUGINS n)
-  math(EXPR last "${n} - 1")
-  foreach(i RANGE 0 ${last} 2)
-    math(EXPR j "${i} + 1")
-    list(GET TRASHLET_QT_PLUGINS ${i} sub)
-    list(GET TRASHLET_QT_PLUGINS ${j} file)
+  foreach(sub file IN ZIP_LISTS TRASHLET_QT_PLUGIN_DIRS TRASHLET_QT_PLUGIN_FILES)
     list(APPEND commands COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}/${sub}"
                          COMMAND ${CMAKE_COMMAND} -E copy_if_different "${file}" "${folder}/${sub}/")
   endforeach()
@@ -44,11 +41,6 @@ function(trashlet_deploy_beside target folder)
 endfunction()
 
 install(FILES ${TRASHLET_QT_DLLS} ${TRASHLET_MINGW_RUNTIME_DLLS} DESTINATION bin)
-list(LENGTH TRASHLET_QT_PLUGINS n)
-math(EXPR last "${n} - 1")
-foreach(i RANGE 0 ${last} 2)
-  math(EXPR j "${i} + 1")
-  list(GET TRASHLET_QT_PLUGINS ${i} sub)
-  list(GET TRASHLET_QT_PLUGINS ${j} file)
+foreach(sub file IN ZIP_LISTS TRASHLET_QT_PLUGIN_DIRS TRASHLET_QT_PLUGIN_FILES)
   install(FILES ${file} DESTINATION bin/${sub})
 endforeach()
