@@ -70,16 +70,30 @@ QPixmap TImage::DrawnForm(const QImage& picture) const
     if (ownAlpha_ || !transparent_)
         return QPixmap::fromImage(picture);
     // Key out the colour of the bottom-left pixel.
+    const QRgb key = picture.pixel(0, picture.height() - 1) | 0xFF000000u;
+    auto keyedOut = [key](QRgb colour) { return (colour | 0xFF000000u) == key; };
+    if (picture.format() == QImage::Format_Indexed8) {
+        // A palette picture is keyed in its colour table, and converted once
+        // into the form a pixmap keeps: the animation strip is too large to
+        // go over pixel by pixel at every start.
+        QList<QRgb> colours = picture.colorTable();
+        for (QRgb& colour : colours) {
+            if (keyedOut(colour))
+                colour = 0;
+        }
+        QImage keyed = picture;
+        keyed.setColorTable(colours);
+        return QPixmap::fromImage(keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
     QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = keyed.pixel(0, keyed.height() - 1) | 0xFF000000u;
     for (int y = 0; y < keyed.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
         for (int x = 0; x < keyed.width(); ++x) {
-            if ((line[x] | 0xFF000000u) == key)
+            if (keyedOut(line[x]))
                 line[x] = 0;
         }
     }
-    return QPixmap::fromImage(keyed);
+    return QPixmap::fromImage(std::move(keyed));
 }
 
 void TImage::ApplyAutoSize()

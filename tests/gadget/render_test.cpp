@@ -168,4 +168,39 @@ TEST_F(RenderTest, TheBinPictureIsDrawnAsItsHolderIs)
     EXPECT_EQ(form->ImaGomi->DrawnPicture().toImage(), form->ImaFull->DrawnPicture().toImage());
 }
 
+TEST_F(RenderTest, EveryFrameOfTheAnimationLeavesItsBackgroundOut)
+{
+    auto form = StartGadget();
+    form->ImaAnime->show();
+    for (int frame = 0; frame < 11; ++frame) {
+        form->ImaAnime->SetTop(-64 * frame);
+        const QImage shot = Render(*form);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_FALSE(IsTeal(shot.pixel(x, y))) << "frame " << frame << ": teal at " << x << "," << y;
+    }
+}
+
+TEST_F(RenderTest, APaletteKeysOutEveryEntryOfTheBottomLeftColour)
+{
+    // A 256-colour file may hold the background colour in more than one
+    // entry, one of them with alpha bits, which the key does not look at.
+    QImage picture(3, 1, QImage::Format_Indexed8);
+    picture.setColorTable({qRgb(0, 128, 128), qRgb(0, 128, 128), qRgb(200, 0, 0), qRgba(0, 128, 128, 0)});
+    picture.setPixel(0, 0, 0);
+    picture.setPixel(1, 0, 1);
+    picture.setPixel(2, 0, 2);
+    TImage layer(nullptr, QStringLiteral("layer"));
+    layer.SetTransparent(true);
+    layer.SetPicture(picture);
+    const QImage drawn = layer.DrawnPicture().toImage();
+    EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(drawn.pixel(1, 0)), 0);
+    EXPECT_EQ(drawn.pixel(2, 0), qRgb(200, 0, 0));
+
+    picture.setPixel(2, 0, 3);
+    layer.SetPicture(picture);
+    EXPECT_EQ(qAlpha(layer.DrawnPicture().toImage().pixel(2, 0)), 0) << "the key ignores the alpha bits";
+}
+
 }  // namespace
