@@ -11,10 +11,35 @@
 #include <QTimer>
 #include <QWidget>
 
-TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& icon)
-    : QObject(owner), owner_(owner), icon_(new QSystemTrayIcon(icon, this))
+namespace {
+
+// The latest an owner that is not drawn (a window placed off the screen gets
+// no picture to draw) gets its icon: this long after the icon's creation, or
+// as soon as the event loop runs when start-up took longer.
+constexpr int kUndrawnOwnerIconDelayMs = 200;
+
+}  // namespace
+
+TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name, const QString& iconFile)
+    : QObject(owner), owner_(owner), iconFile_(iconFile)
 {
     setObjectName(name);
+    visible_ = true;
+    owner_->installEventFilter(this);
+    QTimer::singleShot(kUndrawnOwnerIconDelayMs, this, &TCoolTrayIcon::CreateNativeIcon);
+}
+
+TCoolTrayIcon::~TCoolTrayIcon()
+{
+    if (icon_)
+        icon_->hide();
+}
+
+void TCoolTrayIcon::CreateNativeIcon()
+{
+    if (icon_)
+        return;
+    icon_ = new QSystemTrayIcon(QIcon(iconFile_), this);
     // No tooltip: the icon carries no hint text.
     icon_->setToolTip(QString());
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -45,17 +70,15 @@ TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& i
             break;
         }
     });
-    SetIconVisible(true);
-}
-
-TCoolTrayIcon::~TCoolTrayIcon()
-{
-    icon_->hide();
+    ApplyPopupMenu();
+    SetIconVisible(visible_);
 }
 
 void TCoolTrayIcon::SetIconVisible(bool visible)
 {
     visible_ = visible;
+    if (!icon_)
+        return;
     icon_->setVisible(visible);
     WatchEmbeddedIcon();
 }
@@ -63,12 +86,18 @@ void TCoolTrayIcon::SetIconVisible(bool visible)
 void TCoolTrayIcon::SetPopupMenu(TPopupMenu* menu)
 {
     popupMenu_ = menu;
+    if (icon_)
+        ApplyPopupMenu();
+}
+
+void TCoolTrayIcon::ApplyPopupMenu()
+{
     // Qt gives the menu a platform menu, exported over DBusMenu, only where
     // the icon is a StatusNotifierItem. On an XEmbed tray a context menu
     // would pop up by itself inside the icon window's press handler, where a
     // command must not run, so the icon keeps none there.
-    icon_->setContextMenu(menu);
-    hostDrawsMenu_ = menu && menu->platformMenu();
+    icon_->setContextMenu(popupMenu_);
+    hostDrawsMenu_ = popupMenu_ && popupMenu_->platformMenu();
     if (!hostDrawsMenu_)
         icon_->setContextMenu(nullptr);
 }
@@ -102,6 +131,15 @@ void TCoolTrayIcon::ForgetEmbeddedIcon(QObject* window)
 
 bool TCoolTrayIcon::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == owner_) {
+        // The icon comes once the first picture is on the screen.
+        if (event->type() == QEvent::Paint && !nativeIconPending_) {
+            nativeIconPending_ = true;
+            owner_->removeEventFilter(this);
+            QTimer::singleShot(0, this, &TCoolTrayIcon::CreateNativeIcon);
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (watched != embedded_)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||

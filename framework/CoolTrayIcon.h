@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QIcon>
+#include <QString>
 #include <QObject>
 #include <functional>
 
@@ -13,9 +13,12 @@ class TPopupMenu;
 // PopupMenu at the cursor, with the main window brought to the front first,
 // or the tray host shows it (see SetPopupMenu).
 // Visible from creation; removed from the notification area when destroyed.
+// The notification area gets the icon once its owner has drawn its first
+// picture (an owner that is not drawn: a moment later), with the visibility
+// set by then: the window's first picture does not wait for the tray.
 class TCoolTrayIcon final : public QObject {
 public:
-    TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& icon);
+    TCoolTrayIcon(QWidget* owner, const QString& name, const QString& iconFile);
     ~TCoolTrayIcon() override;
 
     bool IconVisible() const { return visible_; }
@@ -46,6 +49,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Adds the icon to the notification area; once.
+    void CreateNativeIcon();
+    void ApplyPopupMenu();
     void WatchEmbeddedIcon();
     void ForgetEmbeddedIcon(QObject* window);
 
@@ -54,7 +60,10 @@ private:
     // read from its own mouse events, since Qt reports a left press there.
     QWidget* embedded_ = nullptr;
     bool leftPressed_ = false;
-    QSystemTrayIcon* icon_;
+    QString iconFile_;
+    // Null until the notification area has the icon.
+    QSystemTrayIcon* icon_ = nullptr;
+    bool nativeIconPending_ = false;
     bool visible_ = false;
     TPopupMenu* popupMenu_ = nullptr;
     bool hostDrawsMenu_ = false;

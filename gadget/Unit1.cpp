@@ -179,7 +179,7 @@ void TForm1::CreateDialogsAndTray()
     OpenPictureDialog1 = ownedPictureDialog_.get();
     ownedColorDialog_ = std::make_unique<TColorDialog>();
     ColorDialog1 = ownedColorDialog_.get();
-    CoolTrayIcon1 = new TCoolTrayIcon(this, QStringLiteral("CoolTrayIcon1"), QIcon(QStringLiteral(":/images/tray.ico")));
+    CoolTrayIcon1 = new TCoolTrayIcon(this, QStringLiteral("CoolTrayIcon1"), QStringLiteral(":/images/tray.ico"));
     CoolTrayIcon1->SetPopupMenu(PopupMenu1);
     CoolTrayIcon1->OnClick = [this] { CoolTrayIcon1Click(CoolTrayIcon1); };
 }

@@ -135,5 +135,13 @@ sleep 1
 e2e_check "TrayIcon=0: no icon after start-up" tray__no_icon
 e2e_check "TrayIcon=0: the gadget shows" tray_gadget_shown
 e2e_check_eq "TrayIcon=0: the setting stays" "0" "$(tray_setting TrayIcon)"
+e2e_stop_gadget
+
+# The icon comes after the gadget's first picture; a gadget placed wholly off the
+# screen gets its icon too (its menu's Default brings the gadget back).
+printf '[Config]\nLeft=-500\nTop=-500\nTrayIcon=1\n' >"$E2E_SETTINGS_FILE"
+e2e_start_gadget || e2e_die "the gadget did not start off the screen"
+e2e_wait_until 5 tray__has_icon
+e2e_check "a gadget off the screen has its tray icon" tray__has_icon
 
 e2e_finish

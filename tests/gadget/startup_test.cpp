@@ -2,10 +2,14 @@
 // the ways it closes.
 #include "tests/gadget/GadgetFixture.h"
 
+#include "framework/CoolTrayIcon.h"
 #include "framework/Image.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "framework/Timer.h"
+
+#include <QSystemTrayIcon>
+#include <QTest>
 
 namespace {
 
@@ -102,6 +106,28 @@ TEST_F(GadgetTest, CloseBeforeStartUpEndsOnlyHidesTheWindow)
     form->show();
     form->Close();
     EXPECT_TRUE(form->isHidden());
+}
+
+TEST_F(GadgetTest, TheTrayIconComesAfterTheFirstPictureWithTheVisibilityOfStartUp)
+{
+    // Start-up does not wait for the notification area.
+    WriteSettings("[Config]\nTrayIcon=0\n");
+    auto shown = StartGadget();
+    EXPECT_EQ(shown->findChild<QSystemTrayIcon*>(), nullptr);
+    shown->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    shown->repaint();
+    QCoreApplication::processEvents();
+    ASSERT_NE(shown->findChild<QSystemTrayIcon*>(), nullptr) << "the icon comes with the first picture";
+    EXPECT_FALSE(shown->findChild<QSystemTrayIcon*>()->isVisible()) << "TrayIcon=0 never shows the icon";
+
+    // A window that draws nothing (off the screen of a system that only draws
+    // what shows) gets its icon a moment later.
+    WriteSettings("[Config]\n");
+    auto hidden = StartGadget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hidden->findChild<QSystemTrayIcon*>() != nullptr; }, 2000));
+    EXPECT_TRUE(hidden->findChild<QSystemTrayIcon*>()->isVisible());
+    EXPECT_TRUE(hidden->CoolTrayIcon1->IconVisible());
 }
 
 }  // namespace
