@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,15 +12,21 @@
 namespace shell {
 namespace {
 
-xcb_atom_t intern(xcb_connection_t* connection, const char* name)
+// The atoms of `names`, asked for together: one round trip to the server
+// instead of one each. XCB_ATOM_NONE for an atom the server did not give.
+template <std::size_t N>
+std::array<xcb_atom_t, N> intern(xcb_connection_t* connection, const std::array<const char*, N>& names)
 {
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
+    std::array<xcb_intern_atom_cookie_t, N> cookies{};
+    for (std::size_t i = 0; i < N; ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    std::array<xcb_atom_t, N> atoms{};
+    for (std::size_t i = 0; i < N; ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        atoms[i] = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+    }
+    return atoms;
 }
 
 void set_property(xcb_connection_t* connection, std::uint32_t window, xcb_atom_t property, xcb_atom_t type,
@@ -37,29 +44,28 @@ void mark_as_tool_window(xcb_connection_t* connection, std::uint32_t window)
 {
     if (!connection || !window)
         return;
-    const xcb_atom_t state = intern(connection, "_NET_WM_STATE");
-    const xcb_atom_t desktop = intern(connection, "_NET_WM_DESKTOP");
-    const xcb_atom_t wanted[] = {intern(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                 intern(connection, "_NET_WM_STATE_SKIP_PAGER"),
-                                 intern(connection, "_NET_WM_STATE_STICKY")};
-    if (state == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE ||
-        std::find(std::begin(wanted), std::end(wanted), XCB_ATOM_NONE) != std::end(wanted))
+    const auto atoms = intern(connection, std::array{"_NET_WM_STATE", "_NET_WM_DESKTOP", "_NET_WM_STATE_SKIP_TASKBAR",
+                                                      "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY"});
+    if (std::find(atoms.begin(), atoms.end(), XCB_ATOM_NONE) != atoms.end())
         return;
+    const xcb_atom_t state = atoms[0];
+    const xcb_atom_t desktop = atoms[1];
+    const xcb_atom_t wanted[] = {atoms[2], atoms[3], atoms[4]};
 
     // Keep whatever state the window already carries, add ours once.
-    std::vector<xcb_atom_t> atoms;
+    std::vector<xcb_atom_t> states;
     const auto cookie = xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 64);
     if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
         const auto* existing = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
         const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
-        atoms.assign(existing, existing + count);
+        states.assign(existing, existing + count);
         std::free(reply);
     }
     for (const xcb_atom_t atom : wanted)
-        if (std::find(atoms.begin(), atoms.end(), atom) == atoms.end())
-            atoms.push_back(atom);
-    set_property(connection, window, state, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()),
-                 atoms.data());
+        if (std::find(states.begin(), states.end(), atom) == states.end())
+            states.push_back(atom);
+    set_property(connection, window, state, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(states.size()),
+                 states.data());
     set_property(connection, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
     xcb_flush(connection);
 }
@@ -69,8 +75,7 @@ void name_window(xcb_connection_t* connection, std::uint32_t window, std::string
 {
     if (!connection || !window)
         return;
-    const xcb_atom_t netName = intern(connection, "_NET_WM_NAME");
-    const xcb_atom_t utf8 = intern(connection, "UTF8_STRING");
+    const auto [netName, utf8] = intern(connection, std::array{"_NET_WM_NAME", "UTF8_STRING"});
     const auto length = [](std::string_view text) { return static_cast<std::uint32_t>(text.size()); };
     set_property(connection, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length(title), title.data());
     if (netName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE)
