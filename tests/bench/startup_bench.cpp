@@ -1,6 +1,6 @@
 // Start-up: from exec to the window's MapNotify, for the gadget with an
 // empty and with a 100,000-item home trash and for a trivial Qt window, started in turns on a
-// virtual display of their own (Xvfb, no window manager).
+// virtual display of their own (Xvfb, no window manager) with a session bus of their own.
 #include "tests/bench/bench_groups.h"
 
 #include "tests/bench/bench_trees.h"
@@ -97,6 +97,46 @@ private:
     xcb_connection_t* connection_ = nullptr;
 };
 
+// A D-Bus session bus, as every desktop session has one. Without it libdbus
+// starts dbus-launch for each program that connects (the toolkit's screen-reader
+// support does, the gadget's before its window maps, the trivial window's
+// after), which costs several milliseconds that no desktop pays.
+class SessionBus final {
+public:
+    explicit SessionBus(const std::string& dir) : socket_(dir + "/bus")
+    {
+        daemon_ = ::fork();
+        if (daemon_ == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string address = "--address=" + address_of(socket_);
+            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", address.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int tries = 0; tries < 100 && ::access(socket_.c_str(), F_OK) != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        check(::access(socket_.c_str(), F_OK) == 0, "cannot start dbus-daemon");
+    }
+
+    ~SessionBus()
+    {
+        if (daemon_ > 0) {
+            ::kill(daemon_, SIGTERM);
+            ::waitpid(daemon_, nullptr, 0);
+        }
+    }
+
+    std::string address() const { return address_of(socket_); }
+
+private:
+    static std::string address_of(const std::string& socket) { return "unix:path=" + socket; }
+
+    std::string socket_;
+    pid_t daemon_ = -1;
+};
+
 // Starts `program` with `env` added, waits for its window, ends it; the
 // seconds from just before the fork to the map.
 double time_to_map(VirtualDisplay& display, const std::string& program, const std::vector<std::string>& env)
@@ -131,7 +171,13 @@ void run_startup_bench(const std::string& program_dir, bool quick)
         std::printf("# Xvfb is not installed: no start-up comparison\n");
         return;
     }
+    if (!installed("dbus-daemon")) {
+        std::printf("# dbus-daemon is not installed: no start-up comparison\n");
+        return;
+    }
     VirtualDisplay display;
+    const testing_support::TempDir busDir;
+    const SessionBus bus(busDir.path());
     const std::string gadget = program_dir + "/trashlet";
     const std::string trivial = program_dir + "/trashlet-trivial-window";
     for (const int items : {0, 100'000}) {
@@ -142,7 +188,7 @@ void run_startup_bench(const std::string& program_dir, bool quick)
         flush_file_system(home.path());
         const std::vector<std::string> vars = {
             "DISPLAY=" + display.name(), "HOME=" + home.path(), "XDG_DATA_HOME=" + env.xdg_data_home,
-            "XDG_RUNTIME_DIR=" + home / "runtime", "QT_QPA_PLATFORM=xcb"};
+            "XDG_RUNTIME_DIR=" + home / "runtime", "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=" + bus.address()};
         print_ratio("startup_vs_trivial_window." + std::to_string(items),
                     interleave(
                         quick ? 7 : 15, [&] { return time_to_map(display, gadget, vars); },
