@@ -8,15 +8,15 @@ TImage::TImage(QWidget* parent, const QString& name) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void TImage::SetPicture(const QImage& picture, bool ownAlpha, const QImage& sharper)
+void TImage::SetPicture(const QImage& picture, bool ownAlpha, const QString& sharperFile)
 {
     // One pixel of the picture is one of the program's, whatever ratio a
     // file's name (name@2x.bmp) gave it.
     picture_ = picture;
     picture_.setDevicePixelRatio(1.0);
-    sharper_ = sharper.size() == picture.size() * 2 ? sharper : QImage();
+    sharper_ = sharperFile.isEmpty() ? nullptr : std::make_shared<Sharper>(Sharper{sharperFile});
     ownAlpha_ = ownAlpha;
-    RebuildDrawnPicture();
+    drawn_ = DrawnForm(picture_);
     ApplyAutoSize();
     update();
 }
@@ -26,11 +26,8 @@ void TImage::AssignPicture(const TImage& source)
     picture_ = source.picture_;
     sharper_ = source.sharper_;
     ownAlpha_ = source.ownAlpha_;
-    if (source.transparent_ == transparent_) {
-        drawn_ = source.drawn_;  // shared, not rebuilt
-        drawnSharper_ = source.drawnSharper_;
-    } else
-        RebuildDrawnPicture();
+    drawn_ = source.transparent_ == transparent_ ? source.drawn_  // shared, not rebuilt
+                                                 : DrawnForm(picture_);
     ApplyAutoSize();
     update();
 }
@@ -40,7 +37,7 @@ void TImage::SetTransparent(bool transparent)
     if (transparent == transparent_)
         return;
     transparent_ = transparent;
-    RebuildDrawnPicture();
+    drawn_ = DrawnForm(picture_);
     update();
 }
 
@@ -56,11 +53,23 @@ void TImage::SetLayerEnabled(bool enabled)
     setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
 }
 
-void TImage::RebuildDrawnPicture()
+const QPixmap& TImage::DrawnSharperPicture()
 {
-    drawn_ = DrawnForm(picture_);
-    drawnSharper_ = DrawnForm(sharper_);
-    drawnSharper_.setDevicePixelRatio(2.0);
+    static const QPixmap none;
+    if (!sharper_)
+        return none;
+    if (!sharper_->read) {
+        sharper_->read = true;
+        QImage sharper(sharper_->file);
+        if (sharper.size() == picture_.size() * 2)
+            sharper_->picture = std::move(sharper);
+    }
+    QPixmap& drawn = sharper_->drawn[transparent_ ? 1 : 0];
+    if (drawn.isNull() && !sharper_->picture.isNull()) {
+        drawn = DrawnForm(sharper_->picture);
+        drawn.setDevicePixelRatio(2.0);
+    }
+    return drawn;
 }
 
 QPixmap TImage::DrawnForm(const QImage& picture) const
@@ -108,8 +117,8 @@ void TImage::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     // Without smoothing, a picture enlarged for a scale of 2 stays sharp.
-    const bool sharper = !drawnSharper_.isNull() && devicePixelRatioF() >= 2.0;
-    painter.drawPixmap(0, 0, sharper ? drawnSharper_ : drawn_);
+    const QPixmap& sharper = devicePixelRatioF() >= 2.0 ? DrawnSharperPicture() : drawn_;
+    painter.drawPixmap(0, 0, sharper.isNull() ? drawn_ : sharper);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) { DispatchMousePress(this, Mouse, event); }

@@ -6,27 +6,32 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <array>
+#include <memory>
+
 // An image layer. A bitmap is drawn opaque, or, when the layer is
 // transparent, without every pixel of its bottom-left pixel's colour; a
 // picture with its own transparency (an icon, a metafile) draws only its own
 // pixels. The drawn form of a picture is worked out once, when the picture
-// is set, never while painting. Sizes are the program's (logical) pixels: on a
+// is set, never at every paint. Sizes are the program's (logical) pixels: on a
 // screen with twice the pixels the layer shows its sharper version when it has
-// one, and its picture enlarged, pixel for pixel, when not.
+// one, and its picture enlarged, pixel for pixel, when not. The sharper version
+// is read from its file, and its drawn form worked out, the first time such a
+// screen draws the layer or a copy of it: where no screen has twice the pixels
+// it is never read.
 class TImage final : public QWidget {
 public:
     explicit TImage(QWidget* parent, const QString& name);
 
     // `ownAlpha`: the picture brings its own transparency (icons, metafiles).
-    // `sharper`: the same picture with twice the pixels each way, or none.
-    void SetPicture(const QImage& picture, bool ownAlpha = false, const QImage& sharper = QImage());
+    // `sharperFile`: the same picture with twice the pixels each way, or none.
+    void SetPicture(const QImage& picture, bool ownAlpha = false, const QString& sharperFile = QString());
     // Takes a copy of another layer's picture, with its transparency.
     void AssignPicture(const TImage& source);
     bool HasPicture() const { return !picture_.isNull(); }
     const QImage& Picture() const { return picture_; }
     // What is painted: the picture with its transparency applied.
     const QPixmap& DrawnPicture() const { return drawn_; }
-    const QPixmap& DrawnSharperPicture() const { return drawnSharper_; }
 
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool transparent);
@@ -53,14 +58,22 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void RebuildDrawnPicture();
+    // A picture's sharper version, shared by the layers that copy the picture.
+    struct Sharper {
+        QString file;
+        bool read = false;
+        QImage picture;  // null when the file does not hold twice the pixels
+        std::array<QPixmap, 2> drawn;  // opaque, transparent; null until drawn
+    };
+
     QPixmap DrawnForm(const QImage& picture) const;
+    // Null where there is no sharper version.
+    const QPixmap& DrawnSharperPicture();
     void ApplyAutoSize();
 
     QImage picture_;
-    QImage sharper_;
+    std::shared_ptr<Sharper> sharper_;
     QPixmap drawn_;
-    QPixmap drawnSharper_;
     bool ownAlpha_ = false;
     bool transparent_ = false;
     bool autoSize_ = false;

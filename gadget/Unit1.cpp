@@ -23,13 +23,14 @@
 namespace {
 
 // A built-in picture with its sharper version for a display scale of 2
-// (the same name with "@2x" before the extension).
+// (the same name with "@2x" before the extension), read only where a screen
+// needs it.
 void SetBuiltInPicture(TImage* layer, const char* resource)
 {
     const QString path = QString::fromLatin1(resource);
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const QString sharper = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
-    layer->SetPicture(QImage(path), false, QImage(sharper));
+    layer->SetPicture(QImage(path), false, sharper);
 }
 
 }  // namespace

@@ -64,6 +64,29 @@ TEST_F(DisplayScaleTest, ShowsThePicturesDrawnForTheScale)
     EXPECT_EQ(Shot(*form), expected.convertToFormat(QImage::Format_RGB32));
 }
 
+// The animation strip, read for the scale only once it plays, shows each
+// frame as drawn for the scale.
+TEST_F(DisplayScaleTest, TheAnimationShowsTheStripDrawnForTheScale)
+{
+    SetTrashItems(0);
+    auto form = StartGadget();
+    form->show();
+    form->ImaAnime->show();
+    const QImage strip = Resource(QStringLiteral("anime"), true);
+    const int s = Scale();
+    for (const int frame : {0, 5, 10}) {
+        form->ImaAnime->SetTop(-64 * frame);
+        const QImage shot = Shot(*form);
+        for (int y = 0; y < 64 * s; ++y) {
+            for (int x = 0; x < 64 * s; ++x) {
+                const QRgb want = strip.pixel(x, y + 64 * s * frame);
+                if (qAlpha(want) == 255)
+                    ASSERT_EQ(shot.pixel(x, y), want) << "frame " << frame << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 // A tile of the user's is drawn at its size in the program's pixels: a 32 x 32
 // bitmap covers the top left quarter, each of its pixels a scale x scale block.
 TEST_F(DisplayScaleTest, DrawsAUsersTileAtItsOwnSize)
