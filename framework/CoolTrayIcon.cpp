@@ -39,6 +39,7 @@ void TCoolTrayIcon::CreateNativeIcon()
 {
     if (icon_)
         return;
+    owner_->removeEventFilter(this);
     icon_ = new QSystemTrayIcon(QIcon(iconFile_), this);
     // No tooltip: the icon carries no hint text.
     icon_->setToolTip(QString());
@@ -133,8 +134,7 @@ bool TCoolTrayIcon::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == owner_) {
         // The icon comes once the first picture is on the screen.
-        if (event->type() == QEvent::Paint && !nativeIconPending_) {
-            nativeIconPending_ = true;
+        if (event->type() == QEvent::Paint) {
             owner_->removeEventFilter(this);
             QTimer::singleShot(0, this, &TCoolTrayIcon::CreateNativeIcon);
         }

@@ -63,7 +63,6 @@ private:
     QString iconFile_;
     // Null until the notification area has the icon.
     QSystemTrayIcon* icon_ = nullptr;
-    bool nativeIconPending_ = false;
     bool visible_ = false;
     TPopupMenu* popupMenu_ = nullptr;
     bool hostDrawsMenu_ = false;

@@ -53,11 +53,10 @@ void TImage::SetLayerEnabled(bool enabled)
     setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
 }
 
-const QPixmap& TImage::DrawnSharperPicture()
+const QPixmap& TImage::DrawnPictureAtScale2()
 {
-    static const QPixmap none;
     if (!sharper_)
-        return none;
+        return drawn_;
     if (!sharper_->read) {
         sharper_->read = true;
         QImage sharper(sharper_->file);
@@ -69,7 +68,7 @@ const QPixmap& TImage::DrawnSharperPicture()
         drawn = DrawnForm(sharper_->picture);
         drawn.setDevicePixelRatio(2.0);
     }
-    return drawn;
+    return drawn.isNull() ? drawn_ : drawn;
 }
 
 QPixmap TImage::DrawnForm(const QImage& picture) const
@@ -117,8 +116,7 @@ void TImage::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     // Without smoothing, a picture enlarged for a scale of 2 stays sharp.
-    const QPixmap& sharper = devicePixelRatioF() >= 2.0 ? DrawnSharperPicture() : drawn_;
-    painter.drawPixmap(0, 0, sharper.isNull() ? drawn_ : sharper);
+    painter.drawPixmap(0, 0, devicePixelRatioF() >= 2.0 ? DrawnPictureAtScale2() : drawn_);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) { DispatchMousePress(this, Mouse, event); }

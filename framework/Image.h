@@ -67,8 +67,8 @@ private:
     };
 
     QPixmap DrawnForm(const QImage& picture) const;
-    // Null where there is no sharper version.
-    const QPixmap& DrawnSharperPicture();
+    // The sharper version's drawn form, or the picture's where there is none.
+    const QPixmap& DrawnPictureAtScale2();
     void ApplyAutoSize();
 
     QImage picture_;

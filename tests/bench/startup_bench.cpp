@@ -21,6 +21,36 @@ namespace bench {
 
 namespace {
 
+// Starts `argv` (looked up on PATH when it names no folder) with `env` added,
+// its output thrown away.
+pid_t start_quietly(const std::vector<std::string>& argv, const std::vector<std::string>& env = {})
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        for (const auto& e : env)
+            ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// Ends a child with `signal` and waits for it.
+void end_child(pid_t child, int signal)
+{
+    if (child > 0) {
+        ::kill(child, signal);
+        ::waitpid(child, nullptr, 0);
+    }
+}
+
 // An Xvfb of our own and a connection that hears every window map on it.
 class VirtualDisplay final {
 public:
@@ -30,15 +60,7 @@ public:
             if (::access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0)
                 continue;
             name_ = ":" + std::to_string(number);
-            server_ = ::fork();
-            if (server_ == 0) {
-                const int null = ::open("/dev/null", O_WRONLY);
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-                ::execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                         static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
+            server_ = start_quietly({"Xvfb", name_, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
             for (int tries = 0; tries < 100 && !connection_; ++tries) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 xcb_connection_t* c = xcb_connect(name_.c_str(), nullptr);
@@ -59,10 +81,7 @@ public:
     {
         if (connection_)
             xcb_disconnect(connection_);
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-        }
+        end_child(server_, SIGTERM);
     }
 
     const std::string& name() const { return name_; }
@@ -105,28 +124,13 @@ class SessionBus final {
 public:
     explicit SessionBus(const std::string& dir) : socket_(dir + "/bus")
     {
-        daemon_ = ::fork();
-        if (daemon_ == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            const std::string address = "--address=" + address_of(socket_);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", address.c_str(),
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        daemon_ = start_quietly({"dbus-daemon", "--session", "--nofork", "--address=" + address_of(socket_)});
         for (int tries = 0; tries < 100 && ::access(socket_.c_str(), F_OK) != 0; ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         check(::access(socket_.c_str(), F_OK) == 0, "cannot start dbus-daemon");
     }
 
-    ~SessionBus()
-    {
-        if (daemon_ > 0) {
-            ::kill(daemon_, SIGTERM);
-            ::waitpid(daemon_, nullptr, 0);
-        }
-    }
+    ~SessionBus() { end_child(daemon_, SIGTERM); }
 
     std::string address() const { return address_of(socket_); }
 
@@ -143,20 +147,10 @@ double time_to_map(VirtualDisplay& display, const std::string& program, const st
 {
     display.forget_events();
     const auto start = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        for (const auto& e : env)
-            ::putenv(const_cast<char*>(e.c_str()));
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t child = start_quietly({program}, env);
     const bool mapped = display.wait_for_map();
     const double seconds = seconds_since(start);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    end_child(child, SIGKILL);
     check(mapped, program + " mapped no window");
     return seconds;
 }
