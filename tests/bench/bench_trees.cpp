@@ -93,14 +93,12 @@ shell::TrashEnvironment environment_in(const testing_support::TempDir& home)
     return env;
 }
 
-int run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const char* input)
+pid_t start_quietly(const std::vector<std::string>& argv, const std::vector<std::string>& env, int input)
 {
-    int in[2];
-    check(::pipe(in) == 0, "pipe");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::close(in[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (input >= 0)
+            ::dup2(input, 0);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
@@ -113,6 +111,15 @@ int run(const std::vector<std::string>& argv, const std::vector<std::string>& en
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
+    return child;
+}
+
+int run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const char* input)
+{
+    // Both ends close on exec: the program sees its input end as descriptor 0 only.
+    int in[2];
+    check(::pipe2(in, O_CLOEXEC) == 0, "pipe");
+    const pid_t pid = start_quietly(argv, env, in[0]);
     ::close(in[0]);
     if (input)
         (void)!::write(in[1], input, std::strlen(input));

@@ -4,6 +4,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace bench {
@@ -27,6 +28,11 @@ void flush_file_system(const std::string& path);
 // A home folder inside `home` with its data folder, counting and trashing
 // against the system's own mount table.
 shell::TrashEnvironment environment_in(const testing_support::TempDir& home);
+
+// Starts `argv` (searched on PATH when it names no folder) with extra
+// environment entries, its output thrown away and, when `input` is an open
+// descriptor, that on its standard input.
+pid_t start_quietly(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}, int input = -1);
 
 // Runs a program (searched on PATH) with extra environment entries and
 // `input` on its standard input; its exit status, -1 when it did not exit.

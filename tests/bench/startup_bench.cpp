@@ -21,27 +21,6 @@ namespace bench {
 
 namespace {
 
-// Starts `argv` (looked up on PATH when it names no folder) with `env` added,
-// its output thrown away.
-pid_t start_quietly(const std::vector<std::string>& argv, const std::vector<std::string>& env = {})
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        for (const auto& e : env)
-            ::putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    return child;
-}
-
 // Ends a child with `signal` and waits for it.
 void end_child(pid_t child, int signal)
 {
