@@ -1,4 +1,4 @@
-// Reading and writing the settings file.
+// Reading and writing the settings file: the window from its settings and back.
 #include "gadget/Unit1.h"
 
 #include "framework/Application.h"

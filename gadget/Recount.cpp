@@ -1,4 +1,4 @@
-// Counting the trash and keeping the display in step with the count.
+// Counting the trash and keeping the window in step with the count.
 #include "gadget/Unit1.h"
 
 #include "framework/Image.h"
