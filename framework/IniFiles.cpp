@@ -18,11 +18,12 @@ std::optional<std::string> read_value(const std::string& fileName, const std::st
     return ini::Profile(*text).read(section, ident);
 }
 
+// The file's full name as the message shows it, in the platform's separators.
 std::string full_path(const std::string& fileName)
 {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
-    return ec ? fileName : absolute.string();
+    std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
+    return ec ? fileName : absolute.make_preferred().string();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "settings/GadgetSettings.h"
 #include "settings/SettingsLocation.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -67,7 +68,9 @@ void TForm1::SaveSettings()
     settings.top = at.y();
     settings.autoUpdate = AutoUpdate1->Checked();
     settings.topMost = AlwaysTop1->Checked();
-    settings.tile = LocalPath(FTilePath);
+    // Qt's dialogs give "/" on every platform; the file holds the name as
+    // the platform writes it (C:\... on Windows).
+    settings.tile = LocalPath(QDir::toNativeSeparators(FTilePath));
     settings.position = Lock1->Checked();
     settings.anime = Anime1->Checked();
     settings.color1 = LabCnt->FontColor();

@@ -3,6 +3,7 @@
 #include "framework/SysUtils.h"
 #include "framework/metafile/MetafileImage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -99,7 +100,8 @@ TPicture LoadPictureFromFile(const QString& path)
     // a writer and a device may never end, and either would hang the gadget.
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly) || file.isSequential())
-        throw EFOpenError(QStringLiteral("Cannot open file %1").arg(info.absoluteFilePath()).toStdString());
+        throw EFOpenError(
+            QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(info.absoluteFilePath())).toStdString());
 
     if (bitmap)
         return LoadBitmap(file);

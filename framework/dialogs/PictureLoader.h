@@ -20,7 +20,8 @@ struct TPicture {
 // Throws (framework/SysUtils.h):
 // - EInvalidGraphic("Unknown picture file extension (.<ext>)") for any other
 //   extension, <ext> as written in the name (checked before the file is opened);
-// - EFOpenError("Cannot open file <absolute name>") for a name that does not
+// - EFOpenError("Cannot open file <absolute name>") (in the platform's own
+//   separators, C:\... on Windows) for a name that does not
 //   exist, cannot be opened or is no regular file (a folder, a FIFO, a device;
 //   a link is followed), so no read waits or goes on for ever;
 // - EInvalidGraphic("Bitmap image is not valid"), ("Icon image is not valid")

@@ -168,7 +168,7 @@ struct BadCase {
     const char* name;
     const char* fileName;                // created with `contents` unless null contents
     std::function<QByteArray()> contents;  // empty function: nothing is created
-    const char* message;                 // "%1" stands for the file's absolute name
+    const char* message;                 // "%1": the file's absolute name, as the platform writes it
     bool openError;
 };
 
@@ -181,7 +181,8 @@ TEST_P(RefusesPicture, WithTheErrorAndItsText)
     const QString path = In(dir, c.fileName);
     if (c.contents)
         WriteBytes(path, c.contents());
-    const std::string expected = QString::fromLatin1(c.message).replace("%1", path).toStdString();
+    const std::string expected =
+        QString::fromLatin1(c.message).replace("%1", QDir::toNativeSeparators(path)).toStdString();
     try {
         LoadPictureFromFile(path);
         ADD_FAILURE() << "loaded";
@@ -233,7 +234,7 @@ TEST(LoadPicture, FolderNamedLikeAPictureCannotBeOpened)
         LoadPictureFromFile(path);
         ADD_FAILURE() << "loaded";
     } catch (const EFOpenError& error) {
-        EXPECT_EQ(error.what(), ("Cannot open file " + path).toStdString());
+        EXPECT_EQ(error.what(), ("Cannot open file " + QDir::toNativeSeparators(path)).toStdString());
     }
 }
 
@@ -246,7 +247,8 @@ TEST(LoadPicture, RelativeNameIsReportedInFull)
         LoadPictureFromFile(QStringLiteral("gone.bmp"));
         ADD_FAILURE() << "loaded";
     } catch (const EFOpenError& error) {
-        EXPECT_EQ(error.what(), ("Cannot open file " + QDir::current().absoluteFilePath("gone.bmp")).toStdString());
+        const QString full = QDir::toNativeSeparators(QDir::current().absoluteFilePath("gone.bmp"));
+        EXPECT_EQ(error.what(), ("Cannot open file " + full).toStdString());
     }
     QDir::setCurrent(previous);
 }
