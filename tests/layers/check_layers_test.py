@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the Trashlet developers
+# SPDX-License-Identifier: MIT
+"""The layer check on small source trees: each case one tree and the faults it must report."""
+import contextlib
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layers  # noqa: E402
+
+ORDER = "Layers, top to bottom: `app/` > `gadget/` > `monitor/` `settings/` > `framework/dialogs/` > `framework/` > `shell/`\n"
+
+# (name, files as path: text, known exceptions, pieces of the expected faults; none = passes)
+CASES = [
+    ("downward arrows pass",
+     {"app/main.cpp": '#include "gadget/Unit1.h"\n#include "shell/log.h"\n',
+      "gadget/Unit1.cpp": '#include "gadget/Unit1.h"\n#include "framework/dialogs/Box.h"\n',
+      "framework/dialogs/Box.cpp": '#include "framework/Types.h"\n#include "Version.h"\n'},
+     [], []),
+    ("an upward arrow fails",
+     {"monitor/Show.cpp": '#include "gadget/Unit1.h"\n'},
+     [], ["monitor/Show.cpp: includes gadget/Unit1.h: monitor/ may not use gadget/, which is above it"]),
+    ("a subfolder counts as its own layer",
+     {"framework/Application.cpp": '  # include "framework/dialogs/Box.h"\n'},
+     [], ["framework/ may not use framework/dialogs/, which is above it"]),
+    ("a sideways arrow fails",
+     {"settings/File.cpp": '#include "monitor/Display.h"\n'},
+     [], ["settings/ may not use monitor/, which is beside it"]),
+    ("a platform header is private to its folder",
+     {"framework/linux/Window.cpp": '#include "shell/linux/window.h"\n',
+      "shell/linux/trash.cpp": '#include "shell/linux/window.h"\n'},
+     [], ["framework/linux/Window.cpp: includes shell/linux/window.h, a platform header private to shell/"]),
+    ("a cycle is named",
+     {"framework/A.cpp": '#include "framework/dialogs/B.h"\n',
+      "framework/dialogs/B.cpp": '#include "framework/A.h"\n'},
+     [], ["cycle among framework/, framework/dialogs/"]),
+    ("a folder outside the order fails",
+     {"base/io.cpp": "", "shell/x.cpp": '#include "base/io.h"\n'},
+     [], ["base/io.cpp: its folder is not in", "shell/x.cpp: includes base/io.h, whose folder is not in"]),
+    ("a known exception passes, and a stale one fails",
+     {"framework/Application.cpp": '#include "framework/dialogs/Box.h"\n'},
+     [("framework/Application.cpp", "framework/dialogs/Box.h"), ("framework/Gone.cpp", "gadget/Unit1.h")],
+     ["KNOWN_EXCEPTIONS: framework/Gone.cpp no longer includes gadget/Unit1.h"]),
+    ("tests/ may include anything",
+     {"tests/gadget/drop_test.cpp": '#include "shell/linux/posix_io.h"\n#include "app/CommandLine.h"\n'},
+     [], []),
+]
+
+
+class CheckLayers(unittest.TestCase):
+    def test_cases(self):
+        for name, files, exceptions, expected in CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tree:
+                with open(os.path.join(tree, "README.md"), "w", encoding="utf-8") as readme:
+                    readme.write("# x\n\n" + ORDER)
+                for path, text in files.items():
+                    os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+                    with open(os.path.join(tree, path), "w", encoding="utf-8") as source:
+                        source.write(text)
+                saved = check_layers.KNOWN_EXCEPTIONS
+                check_layers.KNOWN_EXCEPTIONS = exceptions
+                errors = io.StringIO()
+                try:
+                    with contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(errors):
+                        status = check_layers.main([tree])
+                finally:
+                    check_layers.KNOWN_EXCEPTIONS = saved
+                self.assertEqual(status, 1 if expected else 0, errors.getvalue())
+                for piece in expected:
+                    self.assertIn(piece, errors.getvalue())
+
+    def test_readme_without_the_order_line_is_an_error(self):
+        with tempfile.TemporaryDirectory() as tree:
+            with open(os.path.join(tree, "README.md"), "w", encoding="utf-8") as readme:
+                readme.write("# x\n")
+            with self.assertRaises(SystemExit) as stop:
+                check_layers.main([tree])
+            self.assertIn("no line starting with", str(stop.exception))
+
+
+if __name__ == "__main__":
+    unittest.main()
