@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "framework/Application.h"
 #include "framework/CloseRequests.h"
+#include "framework/dialogs/MessageDialogs.h"
 #include "gadget/Unit1.h"
 #include "shell/close_signals.h"
 #include "shell/early_count.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
 
     TApplication application;
     application.SetTitle(QStringLiteral("Trashlet"));
+    application.ErrorBox = [](const QString& message) { ShowErrorBox(nullptr, message); };
 
     TForm1 form1;
     form1.RunCreationHandler();

@@ -1,7 +1,6 @@
 #include "framework/Application.h"
 
 #include "framework/Log.h"
-#include "framework/dialogs/MessageDialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,11 +40,11 @@ void TApplication::Guard(const std::function<void()>& work)
 void TApplication::ShowException(const std::exception& error)
 {
     const QString message = QString::fromUtf8(error.what());
-    if (ErrorBoxSink) {
-        ErrorBoxSink(ErrorBoxText(message));
+    if (!ErrorBox) {
+        qCWarning(lcTrashlet) << "error with no error box to show it in:" << message;
         return;
     }
-    ShowErrorBox(nullptr, message);
+    ErrorBox(message);
 }
 
 void TApplication::ProcessMessages()

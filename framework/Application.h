@@ -28,6 +28,12 @@ public:
     void Guard(const std::function<void()>& work);
     void ShowException(const std::exception& error);
 
+    // The standard error box, which gets the error's message. The program
+    // hands it in (the dialogs are built on this core, which cannot call
+    // them); tests collect the messages instead. Without one an error only
+    // goes to the log.
+    std::function<void(const QString& message)> ErrorBox;
+
     // Handles all pending events once.
     void ProcessMessages();
 
@@ -43,10 +49,6 @@ public:
     // thread, so that long work stops between two items.
     void Terminate();
     bool Terminated() const { return terminated_.load(); }
-
-    // Test seam: where the standard error box's texts go instead of a
-    // modal box (empty = show the box).
-    std::function<void(const QString& text)> ErrorBoxSink;
 
 private:
     QString title_;

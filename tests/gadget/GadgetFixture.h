@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/Application.h"
+#include "framework/dialogs/MessageDialogs.h"
 #include "gadget/Unit1.h"
 #include "shell/bin_counter.h"
 #include "tests/support/temp_dir.h"
@@ -39,7 +40,7 @@ protected:
         ::mkdir((root.path() + "/data/Trash/files").c_str(), 0700);
         testing_support::write_file(root / "mountinfo", "");
         QFile::remove(IniPath());
-        application.ErrorBoxSink = [this](const QString& text) { errors << text; };
+        application.ErrorBox = [this](const QString& message) { errors << ErrorBoxText(message); };
     }
 
     void TearDown() override { QFile::remove(IniPath()); }

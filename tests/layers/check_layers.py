@@ -23,8 +23,6 @@ import sys
 # included header). Each is a fault waiting for its fix; remove its line with
 # the fix (the check fails on a line that no longer matches).
 KNOWN_EXCEPTIONS = [
-    # The application object shows its error box itself.
-    ("framework/Application.cpp", "framework/dialogs/MessageDialogs.h"),
     # The window's desktop marks call shell's platform code directly.
     ("framework/linux/DesktopWindow.cpp", "shell/linux/desktop_window.h"),
     ("framework/windows/DesktopWindow.cpp", "shell/windows/tool_window.h"),

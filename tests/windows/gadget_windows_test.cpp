@@ -5,6 +5,7 @@
 #include "framework/Application.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
+#include "framework/dialogs/MessageDialogs.h"
 #include "gadget/Unit1.h"
 #include "shell/windows/recycle_bin.h"
 #include "tests/windows/win_test_support.h"
@@ -49,7 +50,7 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder);
         fs::remove(IniPath());
-        application.ErrorBoxSink = [this](const QString& text) { errors << text; };
+        application.ErrorBox = [this](const QString& message) { errors << ErrorBoxText(message); };
     }
     void TearDown() override
     {

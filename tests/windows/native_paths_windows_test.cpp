@@ -4,6 +4,7 @@
 #include "framework/Application.h"
 #include "framework/Image.h"
 #include "framework/Menus.h"
+#include "framework/dialogs/MessageDialogs.h"
 #include "gadget/Unit1.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ protected:
         fs::create_directories(folder);
         RemoveIni();
         application.SetTitle(QStringLiteral("Trashlet"));
-        application.ErrorBoxSink = [this](const QString& text) { errors << text; };
+        application.ErrorBox = [this](const QString& message) { errors << ErrorBoxText(message); };
     }
     void TearDown() override
     {
