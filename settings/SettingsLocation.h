@@ -4,6 +4,7 @@
 
 // Where the settings file lies: beside the executable (its name with the
 // extension ".ini") when that file exists, or when the folder is writable and
-// not inside a system prefix, as for a build run in place; otherwise
-// $XDG_CONFIG_HOME/trashlet/trashlet.ini. Worked out anew at each call.
+// (Linux) not inside a system prefix, as for a build run in place; otherwise
+// $XDG_CONFIG_HOME/trashlet/trashlet.ini, on Windows
+// %APPDATA%\Trashlet\trashlet.ini. Worked out anew at each call.
 QString SettingsFilePath();

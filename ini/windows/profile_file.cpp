@@ -2,6 +2,8 @@
 // program's other file names do there.
 #include "ini/profile_file.h"
 
+#include "ini/windows/code_page.h"
+
 #include <atomic>
 #include <system_error>
 
@@ -13,17 +15,6 @@ namespace {
 [[noreturn]] void throw_last_error(DWORD error, const std::string& what)
 {
     throw std::system_error(static_cast<int>(error), std::system_category(), what);
-}
-
-std::wstring wide(const std::string& path)
-{
-    if (path.empty())
-        return {};
-    const int size = static_cast<int>(path.size());
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), size, result.data(), n);
-    return result;
 }
 
 // Closes a file handle when it goes out of scope.
@@ -135,7 +126,7 @@ std::string_view new_file_line_ending()
 std::optional<std::string> read_profile_file(const std::string& path)
 {
     std::string text;
-    if (read_all(wide(path), text) != 0)
+    if (read_all(windows::wide_from_ansi(path), text) != 0)
         return std::nullopt;
     return text;
 }
@@ -143,7 +134,7 @@ std::optional<std::string> read_profile_file(const std::string& path)
 std::string read_profile_file_for_update(const std::string& path)
 {
     std::string text;
-    const DWORD error = read_all(wide(path), text);
+    const DWORD error = read_all(windows::wide_from_ansi(path), text);
     if (is_missing(error))
         return {};
     if (error != 0)
@@ -153,7 +144,7 @@ std::string read_profile_file_for_update(const std::string& path)
 
 void replace_profile_file(const std::string& path, std::string_view text)
 {
-    const std::wstring target = wide(path);
+    const std::wstring target = windows::wide_from_ansi(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!exists && !is_missing(GetLastError()))
