@@ -2,6 +2,7 @@
 #include "shell/linux/bin_counter_hooks.h"
 
 #include "shell/linux/mount_table_watch.h"
+#include "shell/linux/name_set.h"
 #include "shell/linux/trash_dirs.h"
 #include "shell/linux/volumes.h"
 #include "shell/linux/watched_trashes.h"
@@ -67,15 +68,18 @@ bool is_racy(const std::timespec& changed, const std::timespec& counted_at)
 
 }  // namespace
 
-std::uint64_t count_trashinfo_entries(const std::string& trash_dir)
+std::uint64_t count_trashinfo_entries(const std::string& trash_dir, NameSet* names)
 {
     DIR* dir = ::opendir((trash_dir + "/info").c_str());
     if (!dir)
         return 0;
     std::uint64_t count = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_type != DT_DIR && is_trashinfo_name(entry->d_name))
+        if (entry->d_type != DT_DIR && is_trashinfo_name(entry->d_name)) {
             ++count;
+            if (names)
+                names->insert(entry->d_name);
+        }
     }
     ::closedir(dir);
     return count;
@@ -168,9 +172,9 @@ struct BinCounter::State {
     {
         if (const auto known = watched.known_count(watch))
             return *known;
-        watched.pass_begins(watch);
+        NameSet* names = watched.pass_begins(watch);
         ++passes;
-        const std::uint64_t count = hooks.count_dir(trash_dir);
+        const std::uint64_t count = hooks.count_dir(trash_dir, names);
         watched.pass_ended(watch, count);
         return count;
     }
@@ -181,7 +185,7 @@ struct BinCounter::State {
         struct stat before;
         if (::stat((trash_dir + "/info").c_str(), &before) != 0) {
             ++passes;
-            return hooks.count_dir(trash_dir);
+            return hooks.count_dir(trash_dir, nullptr);
         }
         if (const auto found = cache.find(trash_dir);
             found != cache.end() && !found->second.racy && found->second.describes(before)) {
@@ -194,7 +198,7 @@ struct BinCounter::State {
         CachedCount counted{before.st_dev, before.st_ino, before.st_mtim, before.st_ctim, 0,
                             is_racy(before.st_ctim, counted_at)};
         ++passes;
-        counted.count = hooks.count_dir(trash_dir);
+        counted.count = hooks.count_dir(trash_dir, nullptr);
         next[trash_dir] = counted;
         return counted.count;
     }

@@ -7,15 +7,18 @@
 
 namespace shell {
 
+class NameSet;
+
 // The number of entries named NAME.trashinfo in `trash_dir`/info, counted in
-// one directory pass without a stat per entry. An unreadable or missing
-// folder counts 0.
-std::uint64_t count_trashinfo_entries(const std::string& trash_dir);
+// one directory pass without a stat per entry, their names added to `names`
+// when given. An unreadable or missing folder counts 0.
+std::uint64_t count_trashinfo_entries(const std::string& trash_dir, NameSet* names = nullptr);
 
 // Replaceable parts of the counter, for tests.
 struct BinCounterHooks {
-    // Counts one trash directory; default count_trashinfo_entries.
-    std::function<std::uint64_t(const std::string& trash_dir)> count_dir;
+    // Counts one trash directory, adding the names counted to `names` when
+    // given; default count_trashinfo_entries.
+    std::function<std::uint64_t(const std::string& trash_dir, NameSet* names)> count_dir;
     // The wall clock, compared with the folders' change times; default CLOCK_REALTIME.
     std::function<std::timespec()> clock;
     // False: no folder is followed through directory events; every count

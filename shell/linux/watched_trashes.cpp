@@ -98,24 +98,46 @@ void WatchedTrashes::take(const DirectoryEvent& event)
             watched_.erase(found);
         return;
     }
-    if (watched.names.contains(event.name))
+    if (watched.way_names.contains(event.name))
         layout_changed_ = true;
     if (!watched.counted || !(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))
         || !is_counted_entry(event))
         return;
-    watched.disturbed = true;
-    if (!watched.known)
+    if (watched.in_pass) {
+        // The pass may have read the entry before this change or after it:
+        // settled from the names once the pass is over.
+        watched.changed_in_pass.emplace_back(event.name, (event.mask & (IN_CREATE | IN_MOVED_TO)) != 0);
         return;
-    if (event.mask & IN_CREATE) {
-        ++watched.count;
-    } else if (event.mask & IN_MOVED_TO) {
-        // A rename replaces an entry of the same name without telling.
-        watched.known = false;
-    } else if (watched.count > 0) {
-        --watched.count;
-    } else {
-        watched.known = false;
     }
+    if (watched.known)
+        follow_entry(watched, event);
+}
+
+void WatchedTrashes::follow_entry(Watched& watched, const DirectoryEvent& event)
+{
+    if (!watched.names_exact) {
+        watched.known = false;
+        return;
+    }
+    if (event.mask & IN_MOVED_TO) {
+        // Onto a name held, the rename replaced that entry without an event
+        // of its own: the count stays. Onto a new name it adds one, wherever
+        // the entry came from (this folder, another watched one, outside).
+        if (watched.entries.insert(event.name))
+            ++watched.count;
+        return;
+    }
+    const bool created = (event.mask & IN_CREATE) != 0;
+    // A name held cannot be created anew, nor one not held go: the names no
+    // longer describe the folder.
+    if (!(created ? watched.entries.insert(event.name) : watched.entries.erase(event.name))) {
+        watched.known = false;
+        return;
+    }
+    if (created)
+        ++watched.count;
+    else
+        --watched.count;
 }
 
 void WatchedTrashes::begin_survey(const std::vector<std::string>& places)
@@ -124,7 +146,7 @@ void WatchedTrashes::begin_survey(const std::vector<std::string>& places)
     layout_changed_ = false;
     reliable_ = events_.available();
     for (auto& [watch, watched] : watched_) {
-        watched.names.clear();
+        watched.way_names.clear();
         watched.on_way = false;
         watched.counted = false;
     }
@@ -166,7 +188,7 @@ void WatchedTrashes::watch_way_to(const std::string& path)
         }
         Watched& watched = watched_[watch];
         watched.on_way = true;
-        watched.names.insert(name);
+        watched.way_names.insert(name);
         if (!reports_every_change(folder))
             reliable_ = false;
         folder += folder.back() == '/' ? name : "/" + name;
@@ -220,11 +242,19 @@ std::optional<std::uint64_t> WatchedTrashes::known_count(int watch) const
     return found->second.count;
 }
 
-void WatchedTrashes::pass_begins(int watch)
+NameSet* WatchedTrashes::pass_begins(int watch)
 {
     catch_up();
-    if (const auto found = watched_.find(watch); found != watched_.end())
-        found->second.disturbed = false;
+    const auto found = watched_.find(watch);
+    if (found == watched_.end())
+        return nullptr;
+    Watched& watched = found->second;
+    watched.disturbed = false;
+    watched.in_pass = true;
+    watched.changed_in_pass.clear();
+    watched.entries.clear();
+    watched.entries.reserve(watched.count);  // most likely about as many as last time
+    return &watched.entries;
 }
 
 void WatchedTrashes::pass_ended(int watch, std::uint64_t count)
@@ -233,8 +263,24 @@ void WatchedTrashes::pass_ended(int watch, std::uint64_t count)
     const auto found = watched_.find(watch);
     if (found == watched_.end())
         return;
-    found->second.count = count;
-    found->second.known = !found->second.disturbed;
+    Watched& watched = found->second;
+    watched.in_pass = false;
+    watched.count = count;
+    watched.names_exact = watched.entries.size() == count;
+    watched.known = !watched.disturbed;
+    // Whether the pass counted an entry that changed meanwhile is in the
+    // names it kept; after its last change the entry is there or not.
+    for (const auto& [name, there] : watched.changed_in_pass) {
+        if (!watched.known)
+            break;
+        if (!watched.names_exact)
+            watched.known = false;
+        else if (there && watched.entries.insert(name))
+            ++watched.count;
+        else if (!there && watched.entries.erase(name))
+            --watched.count;
+    }
+    std::vector<std::pair<std::string, bool>>().swap(watched.changed_in_pass);
 }
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/linux/directory_events.h"
+#include "shell/linux/name_set.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace shell {
@@ -21,11 +23,18 @@ namespace shell {
 //   as a layout change, which the counter answers by finding the trashes
 //   again (a survey);
 // - each counted info/ folder: its count is kept up to date from the
-//   creations, removals and renames of its NAME.trashinfo entries.
+//   creations, removals and renames of its NAME.trashinfo entries, with the
+//   names it holds (a NameSet), so that a rename onto a name already there
+//   (GLib writes each info file under a temporary name and renames it onto
+//   the name it reserved) replaces an entry and a rename onto a new name
+//   adds one, whether it comes from the same folder, another watched one or
+//   from outside. Changes made while a folder is read are taken from their
+//   events afterwards: the names tell whether the pass saw each one.
 //
 // Any doubt makes a folder's count unknown, so it is read again in one pass:
-// a lost event (queue overflow), the folder replaced, moved or removed, an entry renamed onto a name that may have existed, a
-// change during the pass itself. A folder that cannot be watched, or that
+// a lost event (queue overflow), the folder replaced, moved or removed, an
+// event that does not fit the names held (a creation of a name held, a
+// removal of one not held). A folder that cannot be watched, or that
 // lies on a file system whose events may miss changes (network and FUSE file
 // systems, overlays), is not followed at all: its count comes from the
 // caller's own checks. Not for use by two threads at once.
@@ -52,22 +61,33 @@ public:
 
     // The count of a followed folder while it is known.
     std::optional<std::uint64_t> known_count(int watch) const;
-    // Around a full pass over a followed folder: the count becomes known
-    // when nothing changed in the folder while it was read.
-    void pass_begins(int watch);
+    // Around a full pass over a followed folder: pass_begins gives the set
+    // that the pass fills with the names it counts (nothing when the folder
+    // is no longer watched); pass_ended takes the pass's count and the changes
+    // made meanwhile, after which the count is known unless the folder itself
+    // changed or events were lost.
+    NameSet* pass_begins(int watch);
     void pass_ended(int watch, std::uint64_t count);
 
 private:
     struct Watched {
-        std::set<std::string, std::less<>> names;  // entries on the way to a trash
-        bool on_way = false;                       // watched for the layout in this survey
-        bool counted = false;                      // an info/ folder followed in this survey
-        bool known = false;                        // `count` follows every change since a pass
-        bool disturbed = false;  // a counted entry changed since the pass began
+        std::set<std::string, std::less<>> way_names;  // entries on the way to a trash
+        bool on_way = false;                           // watched for the layout in this survey
+        bool counted = false;                          // an info/ folder followed in this survey
+        bool known = false;                            // `count` follows every change since a pass
+        bool disturbed = false;  // the folder itself changed, or events were lost, since the pass began
+        bool in_pass = false;
+        // `entries` holds the name of every counted entry (the pass counted
+        // as many names as it kept): renames can be followed.
+        bool names_exact = false;
         std::uint64_t count = 0;
+        NameSet entries;
+        // Entries that changed while the pass ran, and whether each is there after its last change.
+        std::vector<std::pair<std::string, bool>> changed_in_pass;
     };
 
     void take(const DirectoryEvent& event);
+    static void follow_entry(Watched& watched, const DirectoryEvent& event);
     void forget_all_counts();
     void watch_way_to(const std::string& path);
 

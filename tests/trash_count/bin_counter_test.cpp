@@ -116,7 +116,7 @@ TEST_F(CountedWorld, AddsTheCountsAs64BitsWhoseLowBitsTheGadgetShows)
         {world_.path("partition/.Trash-") + uid_, 0},
     };
     shell::BinCounterHooks hooks;
-    hooks.count_dir = [&](const std::string& dir) { return reported.at(dir); };
+    hooks.count_dir = [&](const std::string& dir, shell::NameSet*) { return reported.at(dir); };
     shell::BinCounter counter(world_.env(), hooks);
     const std::uint64_t total = counter.count_items();
     EXPECT_EQ(total, 6000000005u);

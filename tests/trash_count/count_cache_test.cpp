@@ -1,5 +1,6 @@
 #include "shell/bin_counter.h"
 #include "shell/linux/bin_counter_hooks.h"
+#include "tests/trash_count/peer_ways.h"
 #include "tests/trash_count/trash_world.h"
 
 #include <gtest/gtest.h>
@@ -195,14 +196,188 @@ TEST(CountCacheReuse, FollowedFoldersAreReadOnceThenKeptByTheirEvents)
     write_file(info + "/other.trashinfo", "");
     EXPECT_EQ(counter.count_items(), 5u);
     EXPECT_EQ(counter.last_directory_passes(), 0u) << "changes taken from the events";
-    // A rename may replace an entry of the same name: the folder is read again.
+    // A rename onto a name that is there replaces that entry, from its name alone.
     write_file(world.path("outside.trashinfo"), "");
     std::filesystem::rename(world.path("outside.trashinfo"), info + "/new.trashinfo");
     EXPECT_EQ(counter.count_items(), 5u);
-    EXPECT_EQ(counter.last_directory_passes(), 1u);
+    EXPECT_EQ(counter.last_directory_passes(), 0u);
+    // A lost event is a real doubt: the folder is read again.
+    std::filesystem::rename(info, world.path("moved-info"));
+    std::filesystem::rename(world.path("moved-info"), info);
     EXPECT_EQ(counter.count_items(), 5u);
+    EXPECT_EQ(counter.last_directory_passes(), 1u);
+}
+
+// One followed home trash and one followed volume trash; each row changes
+// entries one way, and the count after it must come from the events alone.
+struct EntryChange {
+    const char* name;
+    void (*change)(const std::string& home_info, const std::string& volume_info, const std::string& outside);
+};
+
+void PrintTo(const EntryChange& c, std::ostream* out) { *out << c.name; }
+
+void rename_path(const std::string& from, const std::string& to) { std::filesystem::rename(from, to); }
+
+const EntryChange kEntryChanges[] = {
+    {"rename_within_onto_new_name",
+     [](const std::string& home, const std::string&, const std::string&) {
+         rename_path(home + "/item0.trashinfo", home + "/renamed.trashinfo");
+     }},
+    {"rename_within_onto_taken_name",
+     [](const std::string& home, const std::string&, const std::string&) {
+         rename_path(home + "/item0.trashinfo", home + "/item1.trashinfo");
+     }},
+    {"rename_between_trashes_onto_new_name",
+     [](const std::string& home, const std::string& volume, const std::string&) {
+         rename_path(home + "/item0.trashinfo", volume + "/moved.trashinfo");
+     }},
+    {"rename_between_trashes_onto_taken_name",
+     [](const std::string& home, const std::string& volume, const std::string&) {
+         rename_path(volume + "/item1.trashinfo", home + "/item2.trashinfo");
+     }},
+    {"rename_in_from_outside_onto_new_name",
+     [](const std::string& home, const std::string&, const std::string& outside) {
+         write_file(outside + "/in.trashinfo", "");
+         rename_path(outside + "/in.trashinfo", home + "/in.trashinfo");
+     }},
+    {"rename_in_from_outside_onto_taken_name",
+     [](const std::string& home, const std::string&, const std::string& outside) {
+         write_file(outside + "/in.trashinfo", "");
+         rename_path(outside + "/in.trashinfo", home + "/item0.trashinfo");
+     }},
+    {"rename_out_to_outside",
+     [](const std::string& home, const std::string&, const std::string& outside) {
+         rename_path(home + "/item1.trashinfo", outside + "/out.trashinfo");
+     }},
+    {"rename_uncounted_name_onto_taken_name",
+     [](const std::string& home, const std::string&, const std::string&) {
+         write_file(home + "/item0.trashinfo.part", "");
+         rename_path(home + "/item0.trashinfo.part", home + "/item0.trashinfo");
+     }},
+    {"rename_out_of_the_count_and_back",
+     [](const std::string& home, const std::string&, const std::string&) {
+         rename_path(home + "/item2.trashinfo", home + "/item2.trashinfo.old");
+         rename_path(home + "/item2.trashinfo.old", home + "/item2.trashinfo");
+     }},
+    {"remove_then_rename_onto_the_freed_name",
+     [](const std::string& home, const std::string&, const std::string&) {
+         std::filesystem::remove(home + "/item1.trashinfo");
+         rename_path(home + "/item0.trashinfo", home + "/item1.trashinfo");
+     }},
+    {"swap_two_names_through_a_third",
+     [](const std::string& home, const std::string&, const std::string&) {
+         rename_path(home + "/item0.trashinfo", home + "/swap.trashinfo");
+         rename_path(home + "/item1.trashinfo", home + "/item0.trashinfo");
+         rename_path(home + "/swap.trashinfo", home + "/item1.trashinfo");
+     }},
+};
+
+class FollowedEntryChange : public ::testing::TestWithParam<EntryChange> {};
+
+TEST_P(FollowedEntryChange, IsCountedFromItsEventsAlone)
+{
+    TrashWorld world;
+    world.add_disk(8, 0, false);
+    const std::string volume_trash = world.add_volume("volume", 8, 0, "ext4") + "/.Trash-" + std::to_string(::getuid());
+    add_items(world.home_trash(), 3);
+    add_items(volume_trash, 2);
+    make_dir(world.path("outside"));
+    shell::BinCounter counter(world.env());
+    ASSERT_EQ(counter.count_items(), 5u);
+    GetParam().change(world.home_trash() + "/info", volume_trash + "/info", world.path("outside"));
+    EXPECT_EQ(counter.count_items(), fresh_count(world.env()));
     EXPECT_EQ(counter.last_directory_passes(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, FollowedEntryChange, ::testing::ValuesIn(kEntryChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each program's way of trashing, counted between every two of its system
+// calls, costs no pass.
+class PeerTrashingCount : public ::testing::TestWithParam<trash_count_test::PeerWay> {};
+
+TEST_P(PeerTrashingCount, FollowsEveryStepFromItsEvents)
+{
+    TrashWorld world;
+    add_items(world.home_trash(), 3);
+    make_dir(world.path("outside"));
+    shell::BinCounter counter(world.env());
+    ASSERT_EQ(counter.count_items(), 3u);
+    for (const char* item : {"file", "folder"}) {
+        const std::string path = world.path("outside/") + item;
+        if (std::string(item) == "folder")
+            make_dir(path);
+        else
+            write_file(path, "x");
+        trash_count_test::PeerTrashing trashing(GetParam(), world.home_trash(), path, item);
+        while (!trashing.done()) {
+            const std::string what = trashing.step();
+            EXPECT_EQ(counter.count_items(), fresh_count(world.env())) << what;
+            EXPECT_EQ(counter.last_directory_passes(), 0u) << what;
+        }
+    }
+    EXPECT_EQ(counter.count_items(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PeerTrashingCount, ::testing::ValuesIn(trash_count_test::all_peer_ways()),
+                         [](const auto& info) {
+                             std::string name = trash_count_test::peer_way_name(info.param);
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+// Changes made while a followed folder is read, before or after the pass
+// reaches them: the count after the pass is right, and the next one reads
+// nothing.
+struct DuringPass {
+    const char* name;
+    bool before_reading;
+};
+
+void PrintTo(const DuringPass& c, std::ostream* out) { *out << c.name; }
+
+class ChangeDuringPass : public ::testing::TestWithParam<DuringPass> {};
+
+TEST_P(ChangeDuringPass, IsTakenFromItsEventsAfterThePass)
+{
+    TrashWorld world;
+    add_items(world.home_trash(), 4);
+    const std::string info = world.home_trash() + "/info";
+    const auto change = [&] {
+        write_file(info + "/created.trashinfo", "");
+        std::filesystem::remove(info + "/item0.trashinfo");
+        rename_path(info + "/item1.trashinfo", info + "/item2.trashinfo");
+        trash_count_test::PeerTrashing glib(trash_count_test::PeerWay::Glib, world.home_trash(), world.path("g"), "g");
+        write_file(world.path("g"), "g");
+        glib.finish();
+    };
+    bool changed = false;
+    shell::BinCounterHooks hooks;
+    hooks.count_dir = [&](const std::string& dir, shell::NameSet* names) {
+        const bool now = !changed && names;
+        if (now && GetParam().before_reading) {
+            changed = true;
+            change();
+        }
+        const std::uint64_t count = shell::count_trashinfo_entries(dir, names);
+        if (now && !GetParam().before_reading) {
+            changed = true;
+            change();
+        }
+        return count;
+    };
+    shell::BinCounter counter(world.env(), hooks);
+    counter.count_items();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(counter.count_items(), fresh_count(world.env()));
+    EXPECT_EQ(counter.last_directory_passes(), 0u);
+    EXPECT_EQ(counter.count_items(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(When, ChangeDuringPass,
+                         ::testing::Values(DuringPass{"before_reading", true}, DuringPass{"after_reading", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CountCacheReuse, CheckedFoldersAreReadOnlyWhenChangedOrTheirStampsMayHideAChange)
 {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace shell {
+
+// SipHash-2-4 of `data` under the 128-bit key (k0, k1).
+std::uint64_t siphash24(std::uint64_t k0, std::uint64_t k1, std::string_view data);
+
+// The names of one folder's counted entries, so that an event can tell
+// whether a rename replaced an entry: the kernel reports a rename onto an
+// existing name as the new name arriving, and nothing for the entry it
+// replaced.
+//
+// Each name is kept as a 64-bit SipHash under a key drawn anew at every
+// clear(), in an open-addressing table: 8 bytes a slot, 10 to 13 MB for a
+// million names, a look-up in constant time. Two names with one hash are
+// the only way to mistake a new name for a held one; with a secret key no
+// one can make them on purpose, and by chance the odds for a million names
+// are one in 1.8e13 a look-up. Not for use by two threads at once.
+class NameSet final {
+public:
+    // Forgets every name, gives back the memory and draws a new key (a set
+    // never cleared hashes under a key of zeros).
+    void clear();
+    // Makes room for `count` names without growing.
+    void reserve(std::size_t count);
+
+    // True when the name was not held before.
+    bool insert(std::string_view name);
+    // True when the name was held.
+    bool erase(std::string_view name);
+    bool contains(std::string_view name) const;
+    std::size_t size() const { return size_; }
+
+private:
+    std::uint64_t key_of(std::string_view name) const;
+    std::size_t home(std::uint64_t key) const;
+    std::size_t find(std::uint64_t key) const;  // the slot holding `key`, or the empty slot where it would go
+    void rehash(std::size_t capacity);
+
+    std::uint64_t k0_ = 0, k1_ = 0;
+    std::vector<std::uint64_t> slots_;  // 0: empty
+    std::size_t size_ = 0;
+};
+
+}  // namespace shell
