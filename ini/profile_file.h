@@ -35,9 +35,13 @@ std::string read_profile_file_for_update(const std::string& path);
 // folders on the way are created (mode 0700). The replace is refused, like a
 // plain write would be, when the file exists and is not a regular file, has no
 // write permission bits or is refused by access(W_OK) (immutable, read-only
-// file system); also when the folder takes no new file or the disk is full.
-// On refusal throws std::system_error and leaves the old file as it was and no
-// temporary file behind.
+// file system); also when a new file cannot be created at all (its folder
+// takes none) or the disk is full. Where the file exists and may be written
+// but its folder takes no new file beside it (a folder the user may not
+// write), the file is rewritten in place instead, as the private-profile
+// functions do. Temporary files that a killed copy left beside the file are
+// removed first. On refusal throws std::system_error and leaves the old file
+// as it was and no temporary file behind.
 void replace_profile_file(const std::string& path, std::string_view text);
 
 }  // namespace ini

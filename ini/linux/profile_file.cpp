@@ -102,7 +102,14 @@ void replace_profile_file(const std::string& path, std::string_view text)
         if (const int error = posix::make_dirs(folder.string(), 0700))
             throw_errno(error, "cannot create " + folder.string());
     }
-    if (const int error = posix::replace_file_atomically(target.string(), text, exists ? &old : nullptr))
+    int error = posix::replace_file_atomically(target.string(), text, exists ? &old : nullptr);
+    if (exists && (error == EACCES || error == EPERM)) {
+        // The folder takes no new file (or no rename over this one), but the
+        // file itself may be written: rewrite it in place, as the
+        // private-profile functions always do.
+        error = posix::rewrite_in_place(target.string(), text);
+    }
+    if (error != 0)
         throw_errno(error, "cannot replace " + target.string());
 }
 

@@ -54,6 +54,25 @@ std::optional<std::string> real_path(const std::string& path);
 // where the system allows it, its owner and group; without it (a new file)
 // the mode is 0666 less the umask. On failure the old file is as it was and
 // no temporary file is left. 0 or errno.
+// Temporary files left by a copy that was killed in the middle of a replace
+// are removed first (see remove_stale_temporaries).
 int replace_file_atomically(const std::string& path, std::string_view text, const struct ::stat* old = nullptr);
+
+// Removes the temporary files that replace_file_atomically(`path`, ...) of a
+// process that ended in the middle of it (killed before its rename) left
+// beside `path`: only names of its own pattern (".NAME.tmp-PID-N" for the
+// file NAME), and only when their writer is gone: no process PID runs, or the
+// one that does started after the temporary file was last written (its number
+// was given again). Best effort: what cannot be removed stays.
+void remove_stale_temporaries(const std::string& path);
+
+// Rewrites the existing regular file at `path` (not a link: the caller
+// resolves it) in place, as the private-profile functions do where no new
+// file may be made beside it: the new text is written over the old from the
+// start, the file is cut to its length and flushed to disk. The file keeps
+// its inode, owner and permission bits. Not atomic: a crash in the middle
+// leaves a mixed file, so the close deadline (shell/close_deadline.h) waits
+// for it. 0 or errno.
+int rewrite_in_place(const std::string& path, std::string_view text);
 
 }  // namespace shell::posix

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
@@ -374,6 +376,16 @@ std::optional<RefusalSetup> file_in_folder(const TempDir& root, mode_t folder_mo
     return RefusalSetup{folder, folder + "/Trashlet.ini", nullptr};
 }
 
+// The same, the folder and the file being nobody's own.
+std::optional<RefusalSetup> nobodys_file_in_folder(const TempDir& root, mode_t folder_mode, mode_t file_mode)
+{
+    auto setup = file_in_folder(root, folder_mode, file_mode);
+    if (::chown(setup->folder.c_str(), kNobody, kNobody) != 0 || ::chown(setup->file.c_str(), kNobody, kNobody) != 0)
+        ADD_FAILURE() << "cannot give the folder to nobody";
+    setup->as_nobody = true;
+    return setup;
+}
+
 const RefusalCase kRefusals[] = {
     {"FileWithoutWriteBits", true,
      [](const TempDir& root, std::string&) { return file_in_folder(root, 0755, 0444); }},
@@ -385,11 +397,11 @@ const RefusalCase kRefusals[] = {
          setup->as_nobody = true;
          return setup;
      }},
-    {"FolderNotWritable", true,
+    {"ReadOnlyFileInFolderNotWritable", true,
      [](const TempDir& root, std::string&) {
-         auto setup = file_in_folder(root, 0755, 0666);
-         setup->as_nobody = true;
-         return setup;
+         // Where the file would be rewritten in place, its own protection
+         // still refuses the write.
+         return nobodys_file_in_folder(root, 0555, 0444);
      }},
     {"NewFileInFolderNotWritable", false,
      [](const TempDir& root, std::string&) {
@@ -411,16 +423,6 @@ const RefusalCase kRefusals[] = {
              return std::nullopt;
          }
          setup->undo = on_exit([file = setup->file] { set_immutable(file, false); });
-         return setup;
-     }},
-    {"ImmutableFolder", true,
-     [](const TempDir& root, std::string& skip) -> std::optional<RefusalSetup> {
-         auto setup = file_in_folder(root, 0755, 0644);
-         if (!set_immutable(setup->folder, true)) {
-             skip = "cannot make a folder immutable here (FS_IOC_SETFLAGS)";
-             return std::nullopt;
-         }
-         setup->undo = on_exit([folder = setup->folder] { set_immutable(folder, false); });
          return setup;
      }},
     {"ReadOnlyMount", true,
@@ -457,5 +459,207 @@ const RefusalCase kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(IniFile, Refusal, testing::ValuesIn(kRefusals),
                          [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// ---- A folder that takes no new file, a file that may be written ---------
+
+ino_t inode_of(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_ino;
+}
+
+// The private-profile functions write the file where it is; the replace
+// beside it needs a folder that takes a new file. Where the folder does not
+// but the file may be written, the file is rewritten in place.
+class InPlace : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(InPlace, RewritesTheFileWhereItIs)
+{
+    const RefusalCase& c = GetParam();
+    const TempDir root;
+    std::string skip;
+    std::optional<RefusalSetup> setup = c.prepare(root, skip);
+    if (!setup)
+        GTEST_SKIP() << skip;
+    const std::vector<std::string> entries_before = names_in(setup->folder);
+    const ino_t inode = inode_of(setup->file);
+    const mode_t mode = mode_of(setup->file);
+
+    TIniFile ini(setup->file);
+    const auto write = [&ini] {
+        ini.WriteStrings({{"Config", "Left", "2"}, {"Config", "Top", "-30"}});
+    };
+    std::string message = "no error";
+    if (setup->as_nobody) {
+        message = refusal_as_nobody(write);
+    } else {
+        try {
+            write();
+        } catch (const EIniFileException& e) {
+            message = e.what();
+        }
+    }
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(read_file(setup->file), "; keep me\n[Config]\nLeft=2\nTop=-30\n");
+    EXPECT_EQ(inode_of(setup->file), inode) << "the file was replaced, not rewritten";
+    EXPECT_EQ(mode_of(setup->file), mode);
+    EXPECT_EQ(names_in(setup->folder), entries_before) << "a file was left beside it";
+
+    // A shorter text leaves nothing of the longer one behind it.
+    const auto shorter = [&ini] { ini.WriteStrings({{"Config", "Top", "1"}}); };
+    message = "no error";
+    if (setup->as_nobody) {
+        message = refusal_as_nobody(shorter);
+    } else {
+        try {
+            shorter();
+        } catch (const EIniFileException& e) {
+            message = e.what();
+        }
+    }
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(read_file(setup->file), "; keep me\n[Config]\nLeft=2\nTop=1\n");
+}
+
+const RefusalCase kInPlace[] = {
+    {"FolderOfTheUserNotWritable", true,
+     // The tester's case: the user's own folder 0555, the user's own file 0644.
+     [](const TempDir& root, std::string&) { return nobodys_file_in_folder(root, 0555, 0644); }},
+    {"FolderOfAnotherUser", true,
+     [](const TempDir& root, std::string&) {
+         auto setup = file_in_folder(root, 0755, 0666);
+         setup->as_nobody = true;
+         return setup;
+     }},
+    {"ImmutableFolder", true,
+     [](const TempDir& root, std::string& skip) -> std::optional<RefusalSetup> {
+         auto setup = file_in_folder(root, 0755, 0644);
+         if (!set_immutable(setup->folder, true)) {
+             skip = "cannot make a folder immutable here (FS_IOC_SETFLAGS)";
+             return std::nullopt;
+         }
+         setup->undo = on_exit([folder = setup->folder] { set_immutable(folder, false); });
+         return setup;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(IniFile, InPlace, testing::ValuesIn(kInPlace),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// ---- Temporary files of a killed copy ------------------------------------
+
+std::vector<std::string> temporaries_in(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : names_in(folder))
+        if (name.find(".tmp-") != std::string::npos)
+            found.push_back(name);
+    return found;
+}
+
+// The tester's loop: a copy is killed in the middle of its saves again and
+// again; each kill may leave the temporary file of the replace it was in.
+// The next save removes them all, and the file is whole.
+TEST(IniFile, SavesKilledInTheMiddleLeaveNoTemporaryAfterTheNextSave)
+{
+    const TempDir dir;
+    const std::string path = dir / "Trashlet.ini";
+    write_file(path, "[Config]\nLeft=0\n");
+    // The settings of a real save: twelve keys, a few hundred bytes.
+    const auto save = [&path](int round) {
+        std::vector<TIniFile::Entry> entries;
+        for (const char* key : {"Left", "Top", "AutoUpdate", "TopMost", "Tile", "Position", "Anime", "Color1",
+                                "Color2", "TrayIcon", "Object", "Interval"})
+            entries.push_back({"Config", key, std::to_string(round) + std::string(20, 'x')});
+        TIniFile(path).WriteStrings(entries);
+    };
+    std::size_t left_behind = 0;
+    for (int kill = 0; kill < 400; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int round = 1;; ++round)
+                save(round);
+        }
+        // A kill at a different moment of the save each time.
+        ::usleep(static_cast<useconds_t>(200 + (kill * 37) % 1500));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        left_behind = std::max(left_behind, temporaries_in(dir.path()).size());
+    }
+    RecordProperty("most_temporaries_seen", static_cast<int>(left_behind));
+
+    save(0);
+    EXPECT_EQ(temporaries_in(dir.path()), std::vector<std::string>{});
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("Config", "Interval", ""), "0" + std::string(20, 'x'));
+    EXPECT_EQ(ini.ReadString("Config", "Left", ""), "0" + std::string(20, 'x'));
+}
+
+// Only the replace's own temporary files go, and only those whose writer is
+// gone; everything else in the folder stays.
+TEST(IniFile, TheNextSaveRemovesOnlyTemporariesWhoseWriterIsGone)
+{
+    const TempDir dir;
+    const std::string path = dir / "Trashlet.ini";
+    write_file(path, "[Config]\nLeft=0\n");
+
+    // A process that is gone: a child that has ended and been waited for.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    // A writer that still runs.
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const auto stop_running = on_exit([running] {
+        ::kill(running, SIGKILL);
+        ::waitpid(running, nullptr, 0);
+    });
+    const std::string gone_pid = std::to_string(gone);
+    const std::string running_pid = std::to_string(running);
+    const std::string own_pid = std::to_string(::getpid());
+
+    const std::vector<std::string> stale = {
+        ".Trashlet.ini.tmp-" + gone_pid + "-0",
+        ".Trashlet.ini.tmp-" + gone_pid + "-17",
+        // This process's number, on a file written long before it started:
+        // an earlier copy's that had the same number.
+        ".Trashlet.ini.tmp-" + own_pid + "-3",
+    };
+    const std::vector<std::string> kept = {
+        ".Trashlet.ini.tmp-" + running_pid + "-0",  // a save in progress elsewhere
+        ".Trashlet.ini.tmp-" + gone_pid,            // not the pattern
+        ".Trashlet.ini.tmp-" + gone_pid + "-x",
+        ".Trashlet.ini.tmp-abc-1",
+        "Trashlet.ini.tmp-" + gone_pid + "-0",
+        ".Other.ini.tmp-" + gone_pid + "-0",  // another file's
+        "notes.txt",
+    };
+    for (const std::string& name : stale)
+        write_file(dir / name, "half");
+    for (const std::string& name : kept)
+        write_file(dir / name, "keep");
+    const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / stale[2]).c_str(), long_ago, 0), 0);
+    // A folder and a link of the pattern are nobody's temporary file.
+    fs::create_directory(dir / (".Trashlet.ini.tmp-" + gone_pid + "-5"));
+    fs::create_symlink("notes.txt", dir / (".Trashlet.ini.tmp-" + gone_pid + "-6"));
+
+    TIniFile(path).WriteInteger("Config", "Left", 3);
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("Trashlet.ini");
+    expected.push_back(".Trashlet.ini.tmp-" + gone_pid + "-5");
+    expected.push_back(".Trashlet.ini.tmp-" + gone_pid + "-6");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(dir.path()), expected);
+    EXPECT_EQ(read_file(path), "[Config]\nLeft=3\n");
+}
 
 }  // namespace
