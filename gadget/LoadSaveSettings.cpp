@@ -27,14 +27,14 @@ void TForm1::LoadSettings()
         ApplyStayOnTop(true);
     FSavedLeft = settings.left;
     FSavedTop = settings.top;
-    Lock1->SetChecked(settings.position);
-    Anime1->SetChecked(settings.anime);
+    Lock1->SetChecked(settings.locked);
+    Anime1->SetChecked(settings.emptyingAnimation);
     Trayicon1->SetChecked(settings.trayIcon);
     CoolTrayIcon1->SetIconVisible(Trayicon1->Checked());
     Timer2->SetEnabled(settings.autoUpdate);
     AutoUpdate1->SetChecked(settings.autoUpdate);
-    LabCnt->SetFontColor(settings.color1);
-    LabCnt2->SetFontColor(settings.color2);
+    LabCnt->SetFontColor(settings.countColor);
+    LabCnt2->SetFontColor(settings.shadowColor);
 
     // Any file but a folder is loaded, so one that is no picture to read (a
     // FIFO, a device) is reported by the loader rather than passed over.
@@ -54,7 +54,7 @@ void TForm1::LoadSettings()
         }
     }
 
-    FObjectLimit = settings.object;
+    FObjectLimit = settings.itemLimit;
     Timer2->SetInterval(settings.interval);
 }
 
@@ -71,12 +71,12 @@ void TForm1::SaveSettings()
     // Qt's dialogs give "/" on every platform; the file holds the name as
     // the platform writes it (C:\... on Windows).
     settings.tile = LocalPath(QDir::toNativeSeparators(FTilePath));
-    settings.position = Lock1->Checked();
-    settings.anime = Anime1->Checked();
-    settings.color1 = LabCnt->FontColor();
-    settings.color2 = LabCnt2->FontColor();
+    settings.locked = Lock1->Checked();
+    settings.emptyingAnimation = Anime1->Checked();
+    settings.countColor = LabCnt->FontColor();
+    settings.shadowColor = LabCnt2->FontColor();
     settings.trayIcon = Trayicon1->Checked();
-    settings.object = FObjectLimit;
+    settings.itemLimit = FObjectLimit;
     settings.interval = Timer2->Interval();
     TIniFile file(LocalPath(FIniPath));
     WriteGadgetSettings(file, settings);

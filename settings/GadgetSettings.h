@@ -15,12 +15,12 @@ struct GadgetSettings {
     bool autoUpdate = false;
     bool topMost = false;
     std::string tile = "-1";  // "-1": the built-in tile (a path in the local encoding)
-    bool position = false;    // the Lock command's check mark
-    bool anime = true;
-    std::int32_t color1 = 0x000000;  // colours as 0x00BBGGRR: a black count
-    std::int32_t color2 = 0xFFFFFF;  // on a white shadow
+    bool locked = false;  // the tile stays where it is (the Lock command)
+    bool emptyingAnimation = true;
+    std::int32_t countColor = 0x000000;   // colours as 0x00BBGGRR: a black count
+    std::int32_t shadowColor = 0xFFFFFF;  // on a white shadow
     bool trayIcon = true;
-    std::int32_t object = 30;
+    std::int32_t itemLimit = 30;  // the count from which the fuller look shows
     std::uint32_t interval = 5000;  // milliseconds
 };
 
@@ -46,12 +46,12 @@ inline const std::array<Key, 12> kKeys{{
     {"AutoUpdate", &GadgetSettings::autoUpdate},
     {"TopMost", &GadgetSettings::topMost},
     {"Tile", &GadgetSettings::tile},
-    {"Position", &GadgetSettings::position},
-    {"Anime", &GadgetSettings::anime},
-    {"Color1", &GadgetSettings::color1},
-    {"Color2", &GadgetSettings::color2},
+    {"Position", &GadgetSettings::locked},
+    {"Anime", &GadgetSettings::emptyingAnimation},
+    {"Color1", &GadgetSettings::countColor},
+    {"Color2", &GadgetSettings::shadowColor},
     {"TrayIcon", &GadgetSettings::trayIcon},
-    {"Object", &GadgetSettings::object},
+    {"Object", &GadgetSettings::itemLimit},
     {"Interval", &GadgetSettings::interval},
 }};
 

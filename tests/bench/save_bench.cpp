@@ -43,12 +43,12 @@ void save_key_by_key(TIniFile& file, const GadgetSettings& s)
     file.WriteBool("Config", "AutoUpdate", s.autoUpdate);
     file.WriteBool("Config", "TopMost", s.topMost);
     file.WriteString("Config", "Tile", s.tile);
-    file.WriteBool("Config", "Position", s.position);
-    file.WriteBool("Config", "Anime", s.anime);
-    file.WriteInteger("Config", "Color1", s.color1);
-    file.WriteInteger("Config", "Color2", s.color2);
+    file.WriteBool("Config", "Position", s.locked);
+    file.WriteBool("Config", "Anime", s.emptyingAnimation);
+    file.WriteInteger("Config", "Color1", s.countColor);
+    file.WriteInteger("Config", "Color2", s.shadowColor);
     file.WriteBool("Config", "TrayIcon", s.trayIcon);
-    file.WriteInteger("Config", "Object", s.object);
+    file.WriteInteger("Config", "Object", s.itemLimit);
     file.WriteInteger("Config", "Interval", static_cast<int>(s.interval));
 }
 

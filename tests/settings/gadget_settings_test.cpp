@@ -79,8 +79,8 @@ TEST(GadgetSettings, ReadsBackWhatItWroteWithTheIntervalAsItsSignedPattern)
     settings.left = -2147483647 - 1;
     settings.autoUpdate = true;
     settings.tile = "/pictures/tile one.bmp";
-    settings.anime = false;
-    settings.color1 = 0x00FF8000;
+    settings.emptyingAnimation = false;
+    settings.countColor = 0x00FF8000;
     settings.interval = 4294967295u;
     WriteGadgetSettings(file, settings);
     EXPECT_NE(read_text(dir / "trashlet.ini").find("\nInterval=-1\n"), std::string::npos);
@@ -88,8 +88,8 @@ TEST(GadgetSettings, ReadsBackWhatItWroteWithTheIntervalAsItsSignedPattern)
     EXPECT_EQ(back.left, settings.left);
     EXPECT_EQ(back.autoUpdate, true);
     EXPECT_EQ(back.tile, settings.tile);
-    EXPECT_EQ(back.anime, false);
-    EXPECT_EQ(back.color1, settings.color1);
+    EXPECT_EQ(back.emptyingAnimation, false);
+    EXPECT_EQ(back.countColor, settings.countColor);
     EXPECT_EQ(back.interval, 4294967295u);
 }
 
