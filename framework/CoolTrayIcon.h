@@ -30,7 +30,6 @@ public:
     // it opened at the cursor.
     TPopupMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(TPopupMenu* menu);
-    bool HostDrawsMenu() const { return hostDrawsMenu_; }
 
     std::function<void()> OnClick;
     // General-purpose integer of the component; the program keeps its

@@ -35,7 +35,6 @@ public:
 
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool transparent);
-    bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
 
     // A disabled layer lets mouse input through to what lies beneath it.

@@ -45,7 +45,6 @@ public:
 
     // Makes this item a submenu holding `children`, in order.
     void SetSubmenu(const std::vector<TMenuItem*>& children);
-    QMenu* Submenu() const { return submenu_; }
 
     std::function<void()> OnClick;
     QAction* Action() const { return action_; }

@@ -214,8 +214,6 @@ void TForm1::FormCreate(QObject*)
 {
     // A tool window: no taskbar button, no pager entry, on every workspace,
     // listed by the desktop as the program.
-    if (FAppExStyle == 0)
-        FAppExStyle = static_cast<std::uint32_t>(windowFlags().toInt());
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     MakeToolWindow(this);
 

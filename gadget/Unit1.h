@@ -155,10 +155,6 @@ private:
     std::int32_t FObjectLimit = 0;
     std::int32_t FDragX = 0;
     std::int32_t FDragY = 0;
-    // The window flags as found at start-up, before the tool-window flags
-    // were added (the nearest meaning of the application window's extended
-    // style on this platform).
-    std::uint32_t FAppExStyle = 0;
 
     TMouseHandlers surfaceMouse_;
     std::unique_ptr<shell::BinCounter> bins_;
