@@ -7,16 +7,9 @@
 #include "ini/profile.h"
 #include "ini/profile_file.h"
 #include "ini/value_codec.h"
+#include "shell/log.h"
 
 namespace {
-
-std::optional<std::string> read_value(const std::string& fileName, const std::string& section, const std::string& ident)
-{
-    const std::optional<std::string> text = ini::read_profile_file(fileName);
-    if (!text)
-        return std::nullopt;
-    return ini::Profile(*text).read(section, ident);
-}
 
 // The file's full name as the message shows it, in the platform's separators.
 std::string full_path(const std::string& fileName)
@@ -30,20 +23,46 @@ std::string full_path(const std::string& fileName)
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
+std::optional<std::string> TIniFile::ReadValue(const std::string& section, const std::string& ident) const
+{
+    const std::optional<std::string> text = ini::read_profile_file(fileName_);
+    if (!text) {
+        ReportUnreadableFile();
+        return std::nullopt;
+    }
+    return ini::Profile(*text).read(section, ident);
+}
+
+// A file that is there but cannot be read (no permission, a folder or a FIFO
+// in its place, too large) reads as defaults like a missing one, which is
+// usual and left unsaid. Said once: a load reads a dozen keys.
+void TIniFile::ReportUnreadableFile() const
+{
+    if (unreadableChecked_)
+        return;
+    unreadableChecked_ = true;
+    try {
+        // Throws for a file that exists and cannot be read, with the reason.
+        ini::read_profile_file_for_update(fileName_);
+    } catch (const std::exception& error) {
+        shell::log_warning(std::string("settings file not read, every setting takes its default: ") + error.what());
+    }
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident, const std::string& defaultValue) const
 {
-    return read_value(fileName_, section, ident).value_or(defaultValue);
+    return ReadValue(section, ident).value_or(defaultValue);
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& ident, int defaultValue) const
 {
-    const std::optional<std::string> value = read_value(fileName_, section, ident);
+    const std::optional<std::string> value = ReadValue(section, ident);
     return value ? ini::decode_integer(*value, defaultValue) : defaultValue;
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& ident, bool defaultValue) const
 {
-    const std::optional<std::string> value = read_value(fileName_, section, ident);
+    const std::optional<std::string> value = ReadValue(section, ident);
     return value ? ini::decode_bool(*value, defaultValue) : defaultValue;
 }
 

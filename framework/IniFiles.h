@@ -1,12 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-// The framework's INI file class. The object only records the file name:
-// every read and every write goes to the file by name, and nothing is held
-// open or locked in between. Reads of a missing file, section or key give the
-// caller's default. Each write reaches the disk whole (the file is replaced
+// The framework's INI file class. The object records the file name: every
+// read and every write goes to the file by name, and nothing is held open or
+// locked in between. Reads of a missing file, section or key give the
+// caller's default; so do reads of a file that exists but cannot be read,
+// which the log reports once for each object. Each write reaches the disk whole (the file is replaced
 // atomically); a write the system refuses throws EIniFileException
 // "Unable to write to <full path>" and leaves the file as it was.
 class TIniFile final {
@@ -34,5 +36,9 @@ public:
     const std::string& FileName() const { return fileName_; }
 
 private:
+    std::optional<std::string> ReadValue(const std::string& section, const std::string& ident) const;
+    void ReportUnreadableFile() const;
+
     std::string fileName_;
+    mutable bool unreadableChecked_ = false;
 };

@@ -24,11 +24,13 @@
 #include "framework/SysUtils.h"
 #include "ini/profile_file.h"
 #include "tests/support/fifo_feeder.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
 using testing_support::FifoFeeder;
+using testing_support::LogCapture;
 using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
@@ -52,6 +54,7 @@ mode_t mode_of(const std::string& path)
 TEST(IniFile, MissingFileReadsDefaults)
 {
     const TempDir dir;
+    const LogCapture log;
     for (const std::string path : {dir / "none.ini", dir / "no-folder/none.ini", dir.path()}) {
         const TIniFile ini(path);
         EXPECT_EQ(ini.FileName(), path);
@@ -61,6 +64,9 @@ TEST(IniFile, MissingFileReadsDefaults)
         EXPECT_FALSE(ini.ReadBool("Config", "TopMost", false));
     }
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+    // A missing file is usual; a folder in the file's place is worth a line.
+    ASSERT_EQ(LogCapture::lines.size(), 1u);
+    EXPECT_NE(LogCapture::lines[0].find("cannot read " + dir.path()), std::string::npos) << LogCapture::lines[0];
 }
 
 TEST(IniFile, ReadsEachKeyByItsKind)
@@ -207,9 +213,12 @@ TEST_P(NoSettingsFile, ReadsAsDefaultsAndRefusesTheWrite)
     GetParam().make(path);
     const FifoFeeder feeder(path);
 
+    const LogCapture log;
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadInteger("Config", "Left", 0), 0);
     EXPECT_TRUE(ini.ReadBool("Config", "Anime", true));
+    ASSERT_EQ(LogCapture::lines.size(), 1u) << "one line for the two reads";
+    EXPECT_NE(LogCapture::lines[0].find(path), std::string::npos) << LogCapture::lines[0];
     std::string message = "no error";
     try {
         ini.WriteInteger("Config", "Left", 2);

@@ -2,8 +2,8 @@
 // that the real runner starts programs without a shell and reaps them.
 #include "shell/open_trash.h"
 
-#include "shell/log.h"
 #include "shell/windows/bin_commands.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/trash_ops/trash_fixture.h"
 
@@ -18,6 +18,7 @@
 namespace {
 
 using testing_support::EnvGuard;
+using testing_support::LogCapture;
 using testing_support::read_file;
 using testing_support::write_file;
 using trash_ops_testing::exists_no_follow;
@@ -62,17 +63,6 @@ TEST_F(OpenTrash, TriesTrashUrlOpenersThenTheFilesFolder)
         }
     }
 }
-
-// Collects what shell/ logs while it lives.
-struct LogCapture {
-    static inline std::vector<std::string> lines;
-    LogCapture()
-    {
-        lines.clear();
-        shell::set_log_sink([](std::string_view line) { lines.emplace_back(line); });
-    }
-    ~LogCapture() { shell::set_log_sink(nullptr); }
-};
 
 // A trash folder that cannot be made is no message for the user (the file
 // manager shows what it can), but it leaves a line in the log.

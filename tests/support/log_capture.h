@@ -1,0 +1,24 @@
+#pragma once
+
+#include "shell/log.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+// Collects what shell/ logs while it lives.
+struct LogCapture {
+    static inline std::vector<std::string> lines;
+    LogCapture()
+    {
+        lines.clear();
+        shell::set_log_sink([](std::string_view line) { lines.emplace_back(line); });
+    }
+    ~LogCapture() { shell::set_log_sink(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+};
+
+}  // namespace testing_support
