@@ -14,23 +14,34 @@
 #include "shell/trash_empty.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
-// Waits 100 ms while pending events are handled (repaints, a menu opened
-// with the right button, a drop, the tray icon). Events are handled by hand
-// rather than in a nested event loop, so that choosing Exit meanwhile lets
-// the animation play to its end. Each round sleeps until an event arrives;
-// the single-shot timer is the event that ends the pause.
+// The longest the pause sleeps between two rounds of event handling: input
+// that arrives meanwhile waits at most this long.
+constexpr int kEventPollMs = 10;
+
+// Waits `milliseconds` while pending events are handled (repaints, a menu
+// opened with the right button, a drop, the tray icon). Events are handled
+// by hand rather than in a nested event loop, so that choosing Exit
+// meanwhile lets the animation play to its end. The pause is measured by
+// the clock, never by a timer event: under Wine a wait for more events does
+// not wake for a timer inside a handler, and the animation would stand still
+// until the next input.
 void PauseHandlingEvents(int milliseconds)
 {
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.start(milliseconds);
-    while (wake.isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const QDeadlineTimer deadline(milliseconds, Qt::PreciseTimer);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, kEventPollMs)));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the shell (its confirmations answered by a helper thread), the settings
 // file beside the program.
 #include "framework/Application.h"
+#include "framework/Image.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "framework/dialogs/MessageDialogs.h"
@@ -14,11 +15,13 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -141,9 +144,11 @@ TEST_F(WindowsGadget, ADropGoesToTheRecycleBinAndShowsInTheCount)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
-TEST_F(WindowsGadget, EmptyingAsksTheShellAndShowsTheEmptyBin)
+TEST_F(WindowsGadget, EmptyingAsksTheShellAndShowsTheEmptyBinAfterTheAnimation)
 {
-    std::ofstream(IniPath()) << "[Config]\r\nAnime=0\r\nTrayIcon=0\r\n";
+    // With the animation on, as it starts: its pauses end by themselves here
+    // too, with no input at all.
+    std::ofstream(IniPath()) << "[Config]\r\nTrayIcon=0\r\n";
     {
         const ShellDialogAnswerer yes(IDYES);
         ASSERT_EQ(shell::windows::delete_to_recycle_bin(nullptr, {File("x.txt").wstring()}), 0);
@@ -155,10 +160,24 @@ TEST_F(WindowsGadget, EmptyingAsksTheShellAndShowsTheEmptyBin)
         form->EmptyTrashlet1Click(nullptr);
     }
     EXPECT_EQ(TForm1Inspector::LastCount(*form), 1) << "declined: the display stays";
+    ASSERT_TRUE(form->Anime1->Checked());
+    // The strip's top at each pause, seen by a timer that runs during them.
+    std::set<int> stripTops;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (form->ImaAnime->isVisible())
+            stripTops.insert(form->ImaAnime->y());
+    });
+    watch.start(20);
     {
         const ShellDialogAnswerer yes(IDYES);
         form->EmptyTrashlet1Click(nullptr);
     }
+    watch.stop();
+    const int frames = form->ImaAnime->height() / 64;
+    EXPECT_EQ(stripTops.size(), static_cast<std::size_t>(frames + 1)) << "every step showed";
+    EXPECT_FALSE(form->ImaAnime->isVisible());
+    EXPECT_TRUE(form->ImaGomi->isVisible());
     EXPECT_EQ(BinCount(), 0u);
     EXPECT_EQ(TForm1Inspector::LastCount(*form), 0);
     EXPECT_FALSE(form->LabCnt->isVisible());
