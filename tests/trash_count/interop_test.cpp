@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,8 +32,15 @@ int run(std::vector<std::string> argv)
     for (auto& arg : argv)
         args.push_back(arg.data());
     args.push_back(nullptr);
+    // Quietly: the probes' and the peers' own output is not the test's.
+    posix_spawn_file_actions_t quiet;
+    ::posix_spawn_file_actions_init(&quiet);
+    ::posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    const int spawned = ::posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
+    ::posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -78,6 +86,55 @@ TEST_F(PeerTrash, CountsWhatTrashPutTrashed)
     EXPECT_EQ(counter.count_items(), 4u);
     EXPECT_EQ(shell::BinCounter(env_).count_items(), 4u);
 }
+
+// Each program that shares the trash, run for real on a trash of a few items
+// the counter already follows: the item it adds is counted from the events
+// its way of writing the info file leaves, without reading the folder again.
+struct RealPeer {
+    const char* name;
+    std::vector<std::string> probe;  // exits 0 when the program is there
+    std::vector<std::string> command;  // the file to trash goes last
+};
+
+void PrintTo(const RealPeer& peer, std::ostream* out) { *out << peer.name; }
+
+class RealPeerTrash : public PeerTrash, public ::testing::WithParamInterface<RealPeer> {
+protected:
+    EnvGuard config_{"XDG_CONFIG_HOME", world_.path("config")};
+    EnvGuard cache_{"XDG_CACHE_HOME", world_.path("cache")};
+    EnvGuard runtime_{"XDG_RUNTIME_DIR", world_.path("runtime")};
+    EnvGuard platform_{"QT_QPA_PLATFORM", "offscreen"};
+};
+
+TEST_P(RealPeerTrash, IsFollowedWithoutAPass)
+{
+    const RealPeer& peer = GetParam();
+    if (run(peer.probe) != 0)
+        GTEST_SKIP() << peer.name << " is not installed";
+    make_dir(world_.path("runtime"), 0700);
+    trash_count_test::add_items(world_.path("data/Trash"), 3);
+    shell::BinCounter counter(env_);
+    const std::uint64_t before = counter.count_items();
+    ASSERT_EQ(before, 3u);
+    std::vector<std::string> command = peer.command;
+    command.push_back(file(std::string(peer.name) + " item"));
+    ASSERT_EQ(run(command), 0) << peer.name;
+    EXPECT_EQ(counter.count_items(), before + 1);
+    EXPECT_EQ(counter.last_directory_passes(), 0u);
+    EXPECT_EQ(shell::BinCounter(env_).count_items(), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, RealPeerTrash,
+    ::testing::Values(RealPeer{"trash_put", {"trash-put", "--version"}, {"trash-put"}},
+                      RealPeer{"gio_trash", {"gio", "help", "trash"}, {"gio", "trash"}},
+                      RealPeer{"send2trash", {"/usr/bin/python3", "-c", "import send2trash.plat_gio"},
+                               {"/usr/bin/python3", "-m", "send2trash"}},
+                      // KDE's trash worker needs a session bus: one of its own for the call.
+                      RealPeer{"kioclient",
+                               {"sh", "-c", "command -v kioclient5 && command -v dbus-run-session"},
+                               {"sh", "-c", "exec dbus-run-session -- kioclient5 move \"$0\" trash:/ 2>/dev/null"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PeerTrash, CountsWhatGioTrashed)
 {

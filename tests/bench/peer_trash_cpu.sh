@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The gadget's CPU time for each item another program trashes, end to end: the
+# real gadget on automatic updates every 200 ms with ITEMS items in the home
+# trash, under Xvfb with openbox and a session bus of its own; each program
+# trashes FILES files one at a time, a second apart, and the gadget's CPU
+# ticks (/proc/PID/stat, utime + stime, in 1/100 s) and its time on the CPU
+# (/proc/PID/task/*/schedstat, ns) over that second are summed, less what the
+# same seconds cost it with nothing trashed. Then one more file per program
+# with strace on the gadget counts its getdents64 calls.
+#
+# Programs, where installed: trash-put, gio trash, python3 -m send2trash,
+# kioclient5 move FILE trash:/, Thunar's Move to Trash (through its D-Bus
+# service, as its menu does), pcmanfm's Move to Trash (a click on the file
+# and the Delete key).
+#
+#   TRASHLET_BIN=build/trashlet tests/bench/peer_trash_cpu.sh [ITEMS [FILES]]
+# Not part of ctest: building a million-item trash alone takes about a minute.
+set -uo pipefail
+source "$(dirname "$0")/../e2e/lib.sh"
+
+items=${1:-1000000}
+per_program=${2:-10}
+E2E_DEADLINE=${E2E_DEADLINE:-3000}
+E2E_WINDOW_TIMEOUT=30
+e2e_require python3 strace
+e2e_setup
+
+trash=$XDG_DATA_HOME/Trash
+files=$E2E_ROOT/files
+mkdir -p "$files"
+e2e_log "building a trash of $items items"
+python3 - "$trash" "$items" <<'EOF'
+import os, sys
+trash, items = sys.argv[1], int(sys.argv[2])
+for sub in ("info", "files"):
+    os.makedirs(os.path.join(trash, sub), mode=0o700, exist_ok=True)
+info = os.open(os.path.join(trash, "info"), os.O_RDONLY | os.O_DIRECTORY)
+store = os.open(os.path.join(trash, "files"), os.O_RDONLY | os.O_DIRECTORY)
+for i in range(items):
+    name = "trashed item %d.txt" % i
+    fd = os.open(name + ".trashinfo", os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600, dir_fd=info)
+    os.write(fd, b"[Trash Info]\nPath=/home/user/trashed%%20item%%20%d.txt\nDeletionDate=2024-01-01T12:00:00\n" % i)
+    os.close(fd)
+    os.close(os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600, dir_fd=store))
+EOF
+sync -f "$trash"
+
+printf '[Config]\nLeft=100\nTop=100\nAutoUpdate=1\nInterval=200\n' >"$E2E_SETTINGS_FILE"
+e2e_start_gadget || e2e_die "the gadget did not show its window"
+gadget=$E2E_GADGET_PID
+
+ticks() { sed 's/.*) //' "/proc/$gadget/stat" | awk '{print $12 + $13}'; }
+cpu_ns() { cat /proc/"$gadget"/task/*/schedstat | awk '{sum += $1} END {printf "%d\n", sum}'; }
+in_trash() { find "$trash/info" -maxdepth 1 -name '*.trashinfo' -printf . | wc -c; }
+
+# Settled: the first count is over once a second costs no tick.
+for _ in $(seq 60); do
+  before=$(ticks)
+  sleep 1
+  (($(ticks) == before)) && break
+done
+
+# What one second of automatic updates costs with nothing trashed.
+idle_ticks_before=$(ticks) idle_ns_before=$(cpu_ns)
+sleep "$per_program"
+idle_ticks=$(($(ticks) - idle_ticks_before)) idle_ns=$(($(cpu_ns) - idle_ns_before))
+printf 'idle: %d ticks and %.3f ms on the CPU in %d s of 200 ms updates\n' \
+  "$idle_ticks" "$(bc -l <<<"$idle_ns / 1000000")" "$per_program"
+
+# ---- the programs
+trash_put() { trash-put "$1"; }
+gio_trash() { gio trash "$1"; }
+send2trash() { /usr/bin/python3 -m send2trash "$1"; }
+kioclient() { QT_QPA_PLATFORM=offscreen kioclient5 move "$1" trash:/ 2>/dev/null; }
+thunar_trash() {
+  dbus-send --session --print-reply --dest=org.xfce.FileManager /org/xfce/FileManager \
+    org.xfce.Trash.MoveToTrash array:string:"file://$1" string:"$DISPLAY" string:"" >/dev/null &&
+    e2e_wait_until 10 test ! -e "$1"
+}
+pcmanfm_trash() {
+  # The file is the only one in the window's folder: its icon is the first.
+  local x y
+  read -r x y < <(e2e_fm_icon 0)
+  e2e_click "$x" "$y"
+  xdotool key Delete
+  e2e_wait_until 10 test ! -e "$1"
+}
+
+programs=()
+command -v trash-put >/dev/null && programs+=(trash_put)
+command -v gio >/dev/null && programs+=(gio_trash)
+/usr/bin/python3 -c 'import send2trash.plat_gio' 2>/dev/null && programs+=(send2trash)
+command -v kioclient5 >/dev/null && programs+=(kioclient)
+if command -v thunar >/dev/null; then
+  e2e__start thunar thunar --daemon
+  if e2e_wait_until 20 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetNameOwner string:org.xfce.FileManager; then
+    programs+=(thunar_trash)
+  else
+    e2e_log "Thunar's D-Bus service did not come up"
+  fi
+fi
+if command -v pcmanfm >/dev/null; then
+  mkdir -p "$XDG_CONFIG_HOME/libfm" "$files/pcmanfm"
+  # Move to Trash without a question, as a user who turned it off.
+  printf '[config]\nconfirm_del=0\nconfirm_trash=0\n' >"$XDG_CONFIG_HOME/libfm/libfm.conf"
+  e2e_start_file_manager "$files/pcmanfm" 300 100
+  programs+=(pcmanfm_trash)
+fi
+
+# One file to trash, where the program's window shows it.
+new_file() {
+  local dir=$files
+  [[ $1 == pcmanfm_trash ]] && dir=$files/pcmanfm
+  local path="$dir/$1 $2.txt"
+  echo "$1 $2" >"$path"
+  [[ $1 == pcmanfm_trash ]] && sleep 1  # the view shows the new file
+  echo "$path"
+}
+
+printf '%-14s %6s %12s %14s %16s\n' program files "ticks/file" "CPU ms/file" "raw ticks/file"
+for program in "${programs[@]}"; do
+  count_before=$(in_trash)
+  sum_ticks=0 sum_ns=0 seconds=0
+  for i in $(seq "$per_program"); do
+    file=$(new_file "$program" "$i")
+    start=$(date +%s.%N)
+    t0=$(ticks) n0=$(cpu_ns)
+    "$program" "$file" || e2e_fail "$program trashed $file"
+    sleep 1
+    sum_ticks=$((sum_ticks + $(ticks) - t0)) sum_ns=$((sum_ns + $(cpu_ns) - n0))
+    seconds=$(bc -l <<<"$seconds + $(date +%s.%N) - $start")
+  done
+  e2e_check_eq "$program put $per_program items into the home trash" "$((count_before + per_program))" "$(in_trash)"
+  printf '%-14s %6d %12.2f %14.3f %16.2f\n' "$program" "$per_program" \
+    "$(bc -l <<<"($sum_ticks - $idle_ticks * $seconds / $per_program) / $per_program")" \
+    "$(bc -l <<<"($sum_ns - $idle_ns * $seconds / $per_program) / $per_program / 1000000")" \
+    "$(bc -l <<<"$sum_ticks / $per_program")"
+done
+
+# The directory passes the gadget makes for one more file per program.
+for program in "${programs[@]}"; do
+  file=$(new_file "$program" strace)
+  strace -f -c -e trace=getdents64 -o "$E2E_ROOT/strace-$program.txt" -p "$gadget" 2>/dev/null &
+  tracer=$!
+  sleep 1
+  "$program" "$file" || e2e_fail "$program trashed $file"
+  sleep 1
+  kill -INT "$tracer"
+  wait "$tracer"
+  calls=$(awk '$NF == "getdents64" {print $4}' "$E2E_ROOT/strace-$program.txt")
+  e2e_check_eq "the refresh after $program makes no directory pass (getdents64 calls)" 0 "${calls:-0}"
+done
+
+# The programs the session bus started for Thunar and KDE end with it, by their own ids.
+bus_pid=$(head -n 1 "$E2E_ROOT/bus.pid")
+for child in $(cat /proc/"$bus_pid"/task/*/children 2>/dev/null); do E2E_PIDS+=("$child"); done
+e2e_finish
