@@ -25,32 +25,67 @@ bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names
 
 }  // namespace
 
-CommandLineChoice ReadCommandLine(std::span<const char* const> args)
+namespace {
+
+// Walks the options of `args` up to "--": `visit(name, value, arg)` for each,
+// with the name without its dashes and the value of a Qt option (attached
+// after "=" or the next word) or nothing. Stops where `visit` returns false.
+template <typename Visit>
+void ForEachOption(std::span<const char* const> args, Visit visit)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--")
-            break;
-        if (arg == "--help" || arg == "-h")
-            return {CommandLineRequest::Help, {}};
-        if (arg == "--version")
-            return {CommandLineRequest::Version, {}};
+            return;
         if (!arg.starts_with('-') || arg == "-")
             continue;
         std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
         const std::size_t equals = name.find('=');
-        const bool valueAttached = equals != std::string_view::npos;
+        std::optional<std::string_view> value;
+        if (equals != std::string_view::npos)
+            value = name.substr(equals + 1);
         name = name.substr(0, equals);
-        if (IsOneOf(name, kQtOptionsWithValue)) {
-            if (!valueAttached)
-                ++i;  // Qt takes the next word as the value
-            continue;
+        if (IsOneOf(name, kQtOptionsWithValue) && !value) {
+            // Qt takes the next word as the value.
+            if (++i < args.size())
+                value = std::string_view(args[i]);
         }
-        if (IsOneOf(name, kQtFlags))
-            continue;
-        return {CommandLineRequest::Refuse, std::string(arg)};
+        if (!visit(name, value, arg))
+            return;
     }
-    return {};
+}
+
+}  // namespace
+
+CommandLineChoice ReadCommandLine(std::span<const char* const> args)
+{
+    CommandLineChoice choice;
+    ForEachOption(args, [&choice](std::string_view name, std::optional<std::string_view>, std::string_view arg) {
+        if (arg == "--help" || arg == "-h") {
+            choice = {CommandLineRequest::Help, {}};
+            return false;
+        }
+        if (arg == "--version") {
+            choice = {CommandLineRequest::Version, {}};
+            return false;
+        }
+        if (IsOneOf(name, kQtOptionsWithValue) || IsOneOf(name, kQtFlags))
+            return true;
+        choice = {CommandLineRequest::Refuse, std::string(arg)};
+        return false;
+    });
+    return choice;
+}
+
+std::string QtOptionValue(std::span<const char* const> args, std::string_view option)
+{
+    std::string found;
+    ForEachOption(args, [&](std::string_view name, std::optional<std::string_view> value, std::string_view) {
+        if (name == option && value)
+            found = *value;
+        return true;
+    });
+    return found;
 }
 
 std::string UsageText(std::string_view program)

@@ -19,6 +19,10 @@ struct CommandLineChoice {
 // `args` without the program name.
 CommandLineChoice ReadCommandLine(std::span<const char* const> args);
 
+// The value the command line gives a Qt option ("platform", "display"),
+// the last one when it is given twice; empty when it is not given.
+std::string QtOptionValue(std::span<const char* const> args, std::string_view option);
+
 std::string UsageText(std::string_view program);
 
 // Answers --help, --version and unknown options on `out` and `err`; returns the

@@ -2,6 +2,7 @@
 // event loop until it closes.
 #include "Version.h"
 #include "app/CommandLine.h"
+#include "app/DisplayServer.h"
 #include "framework/Application.h"
 #include "framework/CloseRequests.h"
 #include "framework/dialogs/MessageDialogs.h"
@@ -17,16 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-// A Wayland client cannot place its own window, and the gadget lives by its
-// position: run through XWayland unless the user chose a platform (or the
-// session has no XWayland, where Wayland is the only way to show anything).
-void PreferX11OnWayland()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
 
 std::string RuntimeDir()
 {
@@ -46,6 +37,8 @@ int main(int argc, char** argv)
     const shell::InstanceLock lock("mxTrashlet", RuntimeDir());
     if (lock.another_copy_runs())
         return 0;
+    if (const auto status = PrepareDisplayServer(argc, argv, stderr))
+        return *status;
     // Counting the trash overlaps the toolkit's start; the first refresh takes it.
     shell::start_early_count();
     // From here on a logout, a shutdown or `kill` no longer ends the process
@@ -53,7 +46,6 @@ int main(int argc, char** argv)
     // gadget as the Exit command does.
     shell::CloseSignals closeSignals;
 
-    PreferX11OnWayland();
     // The whole window follows the display's scale, as Windows stretches a
     // program that knows nothing of it; a whole-number factor keeps the pixel
     // art sharp (2x pictures at 2, every pixel doubled at 3 ...). Sizes,

@@ -4,17 +4,19 @@
 
 #include "framework/DesktopWindow.h"
 #include "framework/Menus.h"
+#include "gadget/PlacementRules.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace {
 
-// The primary display's size in pixels, read anew at each use.
-QSize ScreenSize()
+// The primary display's rectangle in logical pixels, its position included,
+// read anew at each use.
+QRect PrimaryScreenRect()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize(0, 0);
+    return screen ? screen->geometry() : QRect();
 }
 
 }  // namespace
@@ -35,25 +37,11 @@ void TForm1::FormMouseMove(QObject*, TShiftState, int X, int Y)
 {
     if (FDragX == -1 || Lock1->Checked())
         return;
-    // The gadget's size in the limits is the constant 64, whatever the
-    // window's size.
-    constexpr int kGadgetSize = 64;
-    const QSize screen = ScreenSize();
     // From where the display server has the window, which the event's
     // coordinates are relative to: where the window manager refuses a move,
     // the window stays and the asked-for position does not run away.
     const QPoint window = ScreenPosition(this);
-    int newLeft = window.x() + X - FDragX;
-    int newTop = window.y() + Y - FDragY;
-    if (newLeft < 0)
-        newLeft = 0;
-    else if (newLeft > screen.width() - kGadgetSize)
-        newLeft = screen.width() - kGadgetSize;
-    if (newTop < 0)
-        newTop = 0;
-    else if (newTop > screen.height() - kGadgetSize)
-        newTop = screen.height() - kGadgetSize;
-    move(newLeft, newTop);
+    move(KeepWithinScreen(PrimaryScreenRect(), QPoint(window.x() + X - FDragX, window.y() + Y - FDragY)));
 }
 
 void TForm1::FormMouseUp(QObject*, Qt::MouseButton, TShiftState, int, int)
@@ -64,8 +52,7 @@ void TForm1::FormMouseUp(QObject*, Qt::MouseButton, TShiftState, int, int)
 
 void TForm1::Default1Click(QObject*)
 {
-    const QSize screen = ScreenSize();
-    move(screen.width() - width(), screen.height() - height());
+    move(BottomRightCorner(PrimaryScreenRect(), size()));
     SaveSettings();
 }
 

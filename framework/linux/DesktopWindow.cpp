@@ -9,7 +9,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QPointer>
 #include <QThread>
+#include <QWindow>
 #include <QWidget>
 
 namespace {
@@ -39,20 +41,53 @@ void MarkNativeWindow(xcb_connection_t* x11, QWidget* window)
                        QGuiApplication::applicationName().toStdString());
 }
 
-// Marks the window anew each time it is about to be shown: the show event
-// comes before the toolkit maps the native window.
+// Where the window manager is a wlroots compositor's (sway and its kin, for
+// X11 windows through XWayland): it gives every managed X11 window a frame
+// and its minimum size, centres it on one workspace and moves it back there
+// when it moves itself. An override-redirect window is left where it asks, at
+// its own size and on every workspace; the compositor then does nothing else
+// with it (no stacking among windows, no focus of its own).
+bool WindowManagerPlacesWindows(xcb_connection_t* x11)
+{
+    static const bool wlroots = shell::window_manager_name(x11).starts_with("wlroots");
+    return wlroots;
+}
+
+// Marks the window anew each time it is about to be shown (the show event
+// comes before the toolkit maps the native window), and asks the window
+// manager for every workspace once it is on the screen: some window managers
+// (KWin) ignore a desktop that the window set on itself.
 class MarkBeforeEachShow final : public QObject {
 public:
-    using QObject::QObject;
+    explicit MarkBeforeEachShow(QWidget* window) : QObject(window), window_(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
-            if (xcb_connection_t* x11 = X11Connection())
-                MarkNativeWindow(x11, static_cast<QWidget*>(watched));
+        xcb_connection_t* x11 = X11Connection();
+        if (!x11)
+            return false;
+        if (watched == window_ && event->type() == QEvent::Show) {
+            MarkNativeWindow(x11, window_);
+            // The native window may be a new one (the stay-on-top hint
+            // replaces it): watch the one about to be mapped.
+            if (QWindow* native = window_->windowHandle(); native && native != watchedNative_) {
+                native->installEventFilter(this);
+                watchedNative_ = native;
+            }
+            askPending_ = true;
+        } else if (watched == watchedNative_ && event->type() == QEvent::Expose && askPending_ &&
+                   watchedNative_->isExposed()) {
+            askPending_ = false;
+            shell::ask_for_every_workspace(x11, static_cast<std::uint32_t>(window_->winId()));
+        }
         return false;
     }
+
+private:
+    QWidget* window_;
+    QPointer<QWindow> watchedNative_;
+    bool askPending_ = false;
 };
 
 // QWidget keeps create() and destroy() for its subclasses; these name them
@@ -84,11 +119,14 @@ std::optional<QPoint> ServerPosition(QWidget* window)
 
 void MakeToolWindow(QWidget* window)
 {
+    xcb_connection_t* x11 = X11Connection();
     if (!window->property(kToolWindow).toBool()) {
         window->setProperty(kToolWindow, true);
         window->installEventFilter(new MarkBeforeEachShow(window));
+        if (x11 && WindowManagerPlacesWindows(x11))
+            window->setWindowFlag(Qt::X11BypassWindowManagerHint);
     }
-    if (xcb_connection_t* x11 = X11Connection())
+    if (x11)
         MarkNativeWindow(x11, window);
 }
 

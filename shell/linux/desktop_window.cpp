@@ -38,6 +38,39 @@ void set_property(xcb_connection_t* connection, std::uint32_t window, xcb_atom_t
 // Every desktop, as _NET_WM_DESKTOP counts them.
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
+// The window's root window; XCB_WINDOW_NONE when the window is gone.
+xcb_window_t root_of(xcb_connection_t* connection, std::uint32_t window)
+{
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (!geometry)
+        return XCB_WINDOW_NONE;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+    return root;
+}
+
+// A client message about `window` to the window manager, as the
+// window-manager hints have them sent: to the root window, for the clients
+// that redirect its children's changes.
+void send_to_window_manager(xcb_connection_t* connection, xcb_window_t root, std::uint32_t window,
+                            xcb_atom_t type, const std::array<std::uint32_t, 5>& data)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+}
+
+// What the window-manager hints call the source of a request: an
+// application (1), as opposed to a pager (2).
+constexpr std::uint32_t kFromApplication = 1;
+constexpr std::uint32_t kStateAdd = 1;
+
 }  // namespace
 
 void mark_as_tool_window(xcb_connection_t* connection, std::uint32_t window)
@@ -88,16 +121,65 @@ void name_window(xcb_connection_t* connection, std::uint32_t window, std::string
     xcb_flush(connection);
 }
 
+void ask_for_every_workspace(xcb_connection_t* connection, std::uint32_t window)
+{
+    if (!connection || !window)
+        return;
+    const auto [desktop, state, sticky] =
+        intern(connection, std::array{"_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_STICKY"});
+    const xcb_window_t root = root_of(connection, window);
+    if (desktop == XCB_ATOM_NONE || root == XCB_WINDOW_NONE)
+        return;
+    send_to_window_manager(connection, root, window, desktop, {kAllDesktops, kFromApplication, 0, 0, 0});
+    if (state != XCB_ATOM_NONE && sticky != XCB_ATOM_NONE)
+        send_to_window_manager(connection, root, window, state, {kStateAdd, sticky, 0, kFromApplication, 0});
+    xcb_flush(connection);
+}
+
+std::string window_manager_name(xcb_connection_t* connection)
+{
+    if (!connection)
+        return {};
+    const auto [check, netName, utf8] =
+        intern(connection, std::array{"_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "UTF8_STRING"});
+    if (check == XCB_ATOM_NONE || netName == XCB_ATOM_NONE)
+        return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_window_t checkWindow = XCB_WINDOW_NONE;
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+        if (xcb_get_property_value_length(reply) == sizeof(xcb_window_t))
+            checkWindow = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+    }
+    if (checkWindow == XCB_WINDOW_NONE)
+        return {};
+    std::string name;
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, checkWindow, netName, utf8, 0, 64), nullptr)) {
+        name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+    }
+    return name;
+}
+
+bool x_display_answers(std::string_view display)
+{
+    const std::string name(display);
+    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
 std::optional<ScreenPoint> window_position(xcb_connection_t* connection, std::uint32_t window)
 {
     if (!connection || !window)
         return std::nullopt;
-    xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-    if (!geometry)
+    const xcb_window_t root = root_of(connection, window);
+    if (root == XCB_WINDOW_NONE)
         return std::nullopt;
-    const xcb_window_t root = geometry->root;
-    std::free(geometry);
     xcb_translate_coordinates_reply_t* origin =
         xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
     if (!origin)

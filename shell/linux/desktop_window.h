@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 struct xcb_connection_t;
@@ -16,6 +17,19 @@ namespace shell {
 // and drops them when the window is unmapped.
 void mark_as_tool_window(xcb_connection_t* connection, std::uint32_t window);
 
+// Asks the window manager to keep a mapped window on every workspace, with
+// the client messages of the window-manager hints (_NET_WM_DESKTOP
+// 0xFFFFFFFF and _NET_WM_STATE add _NET_WM_STATE_STICKY, sent to the root
+// window). Some window managers (KWin) read the window's own properties only
+// as it is first managed and ignore a desktop it sets on itself; all of them
+// honour the request.
+void ask_for_every_workspace(xcb_connection_t* connection, std::uint32_t window);
+
+// The name the window manager gives itself on its check window
+// (_NET_SUPPORTING_WM_CHECK's _NET_WM_NAME): "KWin", "Xfwm4", "Openbox",
+// "wlroots wm" ...; empty when no window manager says.
+std::string window_manager_name(xcb_connection_t* connection);
+
 // The names the desktop lists the window by: `title` as WM_NAME and
 // _NET_WM_NAME, `instance` and `class_name` as WM_CLASS.
 void name_window(xcb_connection_t* connection, std::uint32_t window, std::string_view title,
@@ -26,6 +40,9 @@ struct ScreenPoint {
     int y = 0;
     bool operator==(const ScreenPoint&) const = default;
 };
+
+// True when an X server answers on `display` (a name as $DISPLAY has it).
+bool x_display_answers(std::string_view display);
 
 // Where the X server has the window's top left corner, in root window
 // coordinates; nothing when the window is gone.

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/DisplayServer.h"
 
 #include <array>
 #include <cstdio>
@@ -36,6 +37,18 @@ TEST_P(ReadsCommandLine, Chooses)
 }
 
 using R = CommandLineRequest;
+TEST(QtOptionValue, GivesTheValueOfAQtOption)
+{
+    using Args = std::vector<const char*>;
+    EXPECT_EQ(QtOptionValue(Args{"-display", ":3"}, "display"), ":3");
+    EXPECT_EQ(QtOptionValue(Args{"--display=:4", "-platform", "xcb"}, "display"), ":4");
+    EXPECT_EQ(QtOptionValue(Args{"--display=:4", "-platform", "xcb"}, "platform"), "xcb");
+    EXPECT_EQ(QtOptionValue(Args{"-display", ":1", "-display", ":2"}, "display"), ":2");
+    EXPECT_EQ(QtOptionValue(Args{"-style", "fusion"}, "display"), "");
+    EXPECT_EQ(QtOptionValue(Args{"-display"}, "display"), "");
+    EXPECT_EQ(QtOptionValue(Args{"--", "-display", ":5"}, "display"), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cli, ReadsCommandLine, testing::Values(
     ParseCase{"Nothing", {}, R::Run, ""},
     ParseCase{"Help", {"--help"}, R::Help, ""},
@@ -60,14 +73,15 @@ struct ProgramRun {
     std::string err;
 };
 
-// The real program, without a display: the answers come before the toolkit starts.
-ProgramRun RunProgram(const std::string& args)
+// The real program, without a display: the answers come before the toolkit
+// starts. `environment` is given to env(1) before the program.
+ProgramRun RunProgram(const std::string& args,
+                      const std::string& environment = "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=none")
 {
     char errPath[] = "/tmp/trashlet-cli-err.XXXXXX";
     const int errFd = mkstemp(errPath);
     close(errFd);
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=none " TRASHLET_BIN " " + args +
-                                " 2>" + errPath;
+    const std::string command = "env " + environment + " " TRASHLET_BIN " " + args + " 2>" + errPath;
     ProgramRun run;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::array<char, 4096> buffer{};
@@ -101,6 +115,71 @@ TEST(ProgramCommandLine, RefusesAnUnknownOptionWithUsageOnStandardError)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with("trashlet: unknown option '--frobnicate'\nUsage: trashlet")) << run.err;
+}
+
+// Without an X server the program says what is missing on standard error and
+// ends with status 1, before the toolkit could abort.
+TEST(ProgramDisplay, WithoutAnXServerSaysWhatIsMissing)
+{
+    char runtime[] = "/tmp/trashlet-cli-runtime.XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    // env(1) takes its -u options before the assignments.
+    const std::string runtimeDir = std::string(" XDG_RUNTIME_DIR=") + runtime;
+    const std::string base = "-u QT_QPA_PLATFORM ";
+    struct Case {
+        const char* name;
+        std::string environment;
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no display at all", base + "-u DISPLAY -u WAYLAND_DISPLAY", "",
+         "Trashlet needs an X display, and there is none (DISPLAY is not set).\n"},
+        {"Wayland without XWayland", base + "-u DISPLAY WAYLAND_DISPLAY=wayland-1", "",
+         "Trashlet needs an X display, and this Wayland session has no XWayland (DISPLAY is not set).\n"},
+        {"an X display that does not answer", base + "-u WAYLAND_DISPLAY DISPLAY=:9876", "",
+         "Trashlet cannot reach the X display \":9876\".\n"},
+        {"the -display option", base + "-u WAYLAND_DISPLAY -u DISPLAY", "-display :9875",
+         "Trashlet cannot reach the X display \":9875\".\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunProgram(c.args, c.environment + runtimeDir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
+        EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
+    }
+    rmdir(runtime);
+}
+
+TEST(DecideDisplay, TakesXWaylandOrSaysWhatIsMissing)
+{
+    int asked = 0;
+    std::string askedFor;
+    const auto answers = [&](std::string_view display) {
+        ++asked;
+        askedFor = display;
+        return display != ":9";
+    };
+    // A platform the user chose is not questioned.
+    EXPECT_FALSE(DecideDisplay({.platform = "offscreen"}, answers).use_x11);
+    EXPECT_EQ(DecideDisplay({.platform = "wayland", .wayland_display = "wayland-0"}, answers).error, "");
+    EXPECT_EQ(asked, 0);
+    // A Wayland session with XWayland: X11 through it.
+    const DisplayDecision xwayland = DecideDisplay({.display = ":1", .wayland_display = "wayland-0"}, answers);
+    EXPECT_TRUE(xwayland.use_x11);
+    EXPECT_EQ(xwayland.error, "");
+    EXPECT_EQ(askedFor, ":1");
+    // An X session: the toolkit's own choice, which is X11.
+    const DisplayDecision x11 = DecideDisplay({.display = ":1"}, answers);
+    EXPECT_FALSE(x11.use_x11);
+    EXPECT_EQ(x11.error, "");
+    // Missing or silent X servers.
+    EXPECT_NE(DecideDisplay({.wayland_display = "wayland-0"}, answers).error.find("no XWayland"), std::string::npos);
+    EXPECT_NE(DecideDisplay({}, answers).error.find("DISPLAY is not set"), std::string::npos);
+    EXPECT_NE(DecideDisplay({.display = ":9", .wayland_display = "w"}, answers).error.find("XWayland does not answer"),
+              std::string::npos);
 }
 
 TEST(ProgramCommandLine, HelpToAFullDiskFails)

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The gadget on the desktops of openbox and xfwm4: listed as "Trashlet" (never its
-# caption "Form1"), out of taskbars and pagers, and on every workspace: still shown
-# after a workspace switch, also after Always on Top replaced its native window and
-# after the tray icon hid and showed it.
+# The gadget on the desktops of openbox, xfwm4, KWin (X11), fluxbox and icewm:
+# listed as "Trashlet" (never its caption "Form1"), at its saved place without a
+# frame, out of taskbars and pagers, and on every workspace: still shown after a
+# workspace switch, also after Always on Top replaced its native window and after
+# the tray icon hid and showed it. A window manager that is not installed is
+# left out and named; with none of the optional ones the script still runs the
+# first two.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
@@ -31,11 +34,65 @@ expect_on_every_workspace() {
   sleep 0.2
 }
 
+# start_wm NAME: NAME in place of the running window manager, with four workspaces.
+start_wm() {
+  case "$1" in
+    openbox) e2e_start_window_manager openbox openbox --sm-disable ;;
+    xfwm4) xfce_start_xfwm4 ;;
+    kwin_x11)
+      # No compositing (Xvfb has no OpenGL); the number of desktops from its
+      # configuration, as Plasma keeps it.
+      printf '[Desktops]\nNumber=4\nRows=1\n[Compositing]\nEnabled=false\n' >"$XDG_CONFIG_HOME/kwinrc"
+      KWIN_COMPOSE=N e2e_start_window_manager kwin_x11 kwin_x11 --replace
+      e2e_wait_until 10 workspaces_are 4 || e2e_die "kwin_x11 did not set up four desktops"
+      ;;
+    fluxbox)
+      # Without the notification area of its tool bar, which would take tint2's
+      # tray selection (and leave none behind when fluxbox ends).
+      mkdir -p "$HOME/.fluxbox"
+      printf 'session.screen0.toolbar.tools: workspacename, iconbar, clock\nsession.screen0.workspaces: 4\n' \
+        >"$HOME/.fluxbox/init"
+      e2e_start_window_manager fluxbox fluxbox -no-slit -rc "$HOME/.fluxbox/init"
+      ;;
+    icewm)
+      # Without its task bar, whose notification area would take tint2's place.
+      mkdir -p "$HOME/.icewm"
+      printf 'ShowTaskBar=0\n' >"$HOME/.icewm/preferences"
+      e2e_start_window_manager icewm icewm --replace
+      ;;
+  esac
+  e2e_wait_until 10 workspaces_are 4 || e2e_die "$1 does not have four workspaces"
+}
+# outermost_window WINDOW: the child of the root that holds WINDOW (its frame, or
+# WINDOW itself when the window manager does not reparent).
+outermost_window() {
+  local window=$1 parent root
+  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+  while parent=$(xwininfo -children -id "$window" | awk '/Parent window id:/ { print $4 }') &&
+    [[ -n "$parent" && $((parent)) != $((root)) ]]; do
+    window=$parent
+  done
+  echo "$window"
+}
+workspaces_are() { [[ "$(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.* = //')" == "$1" ]]; }
+
+window_managers=(openbox xfwm4)
+for wm in kwin_x11 fluxbox icewm; do
+  if command -v "$wm" >/dev/null; then
+    window_managers+=("$wm")
+  else
+    echo "not installed, left out: $wm (scripts/install-deps installs it)"
+  fi
+done
+
 e2e_start_tray
-for wm in openbox xfwm4; do
-  [[ "$wm" == xfwm4 ]] && xfce_start_xfwm4
+for wm in "${window_managers[@]}"; do
+  [[ "$wm" != openbox ]] && start_wm "$wm"
   printf '[Config]\nLeft=300\nTop=200\n' >"$E2E_SETTINGS_FILE"
   e2e_start_gadget || e2e_die "$wm: the gadget did not show its window"
+  e2e_check_eq "$wm: at the saved place, 64 x 64 with no frame" "300 200 64 64" "$(e2e_geometry)"
+  e2e_check_eq "$wm: the window manager's frame, if any, is no larger" "300 200 64 64" \
+    "$(e2e_geometry "$(outermost_window "$E2E_GADGET_WINDOW")")"
 
   e2e_check_eq "$wm: WM_NAME" '"Trashlet"' "$(e2e_window_property "$E2E_GADGET_WINDOW" WM_NAME)"
   e2e_check_eq "$wm: _NET_WM_NAME" '"Trashlet"' "$(e2e_window_property "$E2E_GADGET_WINDOW" _NET_WM_NAME)"

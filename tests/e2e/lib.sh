@@ -244,20 +244,28 @@ e2e__start() {
 
 # ---------------------------------------------------------------- session
 
-# e2e_setup [--no-bus] [--no-window-manager]: the temporary root, the isolated
-# folders, a private session bus (or, with --no-bus, a bus address that leads
-# nowhere, so that libdbus does not start a daemon of its own), Xvfb on a free
-# display and openbox (its pid in E2E_WM_PID) unless --no-window-manager.
+# e2e_setup [--no-bus] [--no-window-manager] [--monitors]: the temporary root, the
+# isolated folders, a private session bus (or, with --no-bus, a bus address that
+# leads nowhere, so that libdbus does not start a daemon of its own), Xvfb on a
+# free display and openbox (its pid in E2E_WM_PID) unless --no-window-manager.
+# With --monitors the X server is Xorg with the dummy driver instead, whose RandR
+# outputs DUMMY0 ... DUMMY15 take any layout (e2e_monitors); Xvfb has one monitor.
 e2e_setup() {
-  local bus=private window_manager=openbox arg
+  local bus=private window_manager=openbox server=xvfb arg
   for arg in "$@"; do
     case "$arg" in
       --no-bus) bus=none ;;
       --no-window-manager) window_manager=none ;;
+      --monitors) server=xorg ;;
       *) e2e_die "e2e_setup: unknown option $arg" ;;
     esac
   done
   e2e_require Xvfb openbox xdotool xprop xwininfo import convert dbus-daemon
+  if [[ "$server" == xorg ]]; then
+    e2e_require Xorg xrandr
+    [[ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ]] ||
+      e2e_skip "no dummy video driver for Xorg (apt-get install xserver-xorg-video-dummy)"
+  fi
 
   trap e2e_teardown EXIT
   trap 'e2e__on_signal TERM' TERM
@@ -299,20 +307,87 @@ e2e_setup() {
     export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
   fi
 
-  # Xvfb picks a free display itself and reports its number on fd 5. Without
-  # -noreset the server resets whenever its last client disconnects, and a client
-  # that connects during the reset (openbox right after the probe below) fails.
-  Xvfb -displayfd 5 -screen 0 "$E2E_SCREEN" -nolisten tcp -noreset \
-    5>"$E2E_ROOT/display" </dev/null >"$E2E_ROOT/logs/xvfb.log" 2>&1 &
+  # The server picks a free display itself and reports its number on fd 5.
+  # Without -noreset the server resets whenever its last client disconnects, and
+  # a client that connects during the reset (openbox right after the probe
+  # below) fails.
+  if [[ "$server" == xorg ]]; then
+    e2e__write_xorg_config "$E2E_ROOT/xorg.conf"
+    mkdir -p "$E2E_ROOT/xorg.conf.d"
+    Xorg -displayfd 5 -config "$E2E_ROOT/xorg.conf" -configdir "$E2E_ROOT/xorg.conf.d" \
+      -logfile "$E2E_ROOT/logs/xorg-server.log" -nolisten tcp -noreset -novtswitch \
+      5>"$E2E_ROOT/display" </dev/null >"$E2E_ROOT/logs/xorg.log" 2>&1 &
+  else
+    Xvfb -displayfd 5 -screen 0 "$E2E_SCREEN" -nolisten tcp -noreset \
+      5>"$E2E_ROOT/display" </dev/null >"$E2E_ROOT/logs/xvfb.log" 2>&1 &
+  fi
   E2E_PIDS+=($!)
-  local xvfb=$!
-  e2e_wait_until 10 test -s "$E2E_ROOT/display" || e2e_die "Xvfb reported no display"
+  local xserver=$!
+  e2e_wait_until 10 test -s "$E2E_ROOT/display" || e2e_die "$server reported no display"
   export DISPLAY=":$(head -n 1 "$E2E_ROOT/display")"
-  e2e_wait_until 10 xprop -root -len 0 _NET_NONE || e2e_die "Xvfb on $DISPLAY does not answer"
-  e2e__alive "$xvfb" || e2e_die "Xvfb ended at once"
+  e2e_wait_until 10 xprop -root -len 0 _NET_NONE || e2e_die "$server on $DISPLAY does not answer"
+  e2e__alive "$xserver" || e2e_die "$server ended at once"
 
   [[ "$window_manager" == openbox ]] && e2e_start_window_manager openbox openbox --sm-disable
 }
+
+# Xorg with the dummy driver: one screen of up to 4096 x 2048 pixels, no input
+# devices (xdotool's XTEST devices are always there).
+e2e__write_xorg_config() {
+  cat >"$1" <<'CONF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2048
+  EndSubSection
+EndSection
+CONF
+}
+
+# e2e_monitors OUTPUT=WxH+X+Y[*]...: lays out the dummy driver's outputs (after
+# e2e_setup --monitors); the one marked * is the primary monitor, the others are
+# turned off. Returns once the root window has the new size.
+e2e_monitors() {
+  local spec output geometry mode position args=() used=() width=0 height=0 w h x y
+  for spec in "$@"; do
+    output=${spec%%=*}
+    geometry=${spec#*=}
+    mode=${geometry%%+*}
+    position=${geometry#*+}
+    position=${position%\*}
+    xrandr --addmode "$output" "$mode" 2>/dev/null
+    args+=(--output "$output" --mode "$mode" --pos "${position/+/x}")
+    [[ "$geometry" == *\* ]] && args+=(--primary)
+    used+=("$output")
+    IFS='x+' read -r w h x y <<<"${geometry%\*}"
+    ((x + w > width)) && width=$((x + w))
+    ((y + h > height)) && height=$((y + h))
+  done
+  for output in $(xrandr | awk '/^DUMMY[0-9]+ / { print $1 }'); do
+    [[ " ${used[*]} " == *" $output "* ]] || args+=(--output "$output" --off)
+  done
+  xrandr --fb "${width}x${height}" "${args[@]}" || return 1
+  e2e_wait_until 5 e2e__root_is "$width" "$height"
+}
+e2e__root_is() { xwininfo -root | grep -q "geometry ${1}x${2}+"; }
 
 # e2e_start_window_manager NAME COMMAND [ARG...]: starts a window manager (after
 # ending the one running) and waits until it manages the screen.
@@ -555,14 +630,14 @@ e2e_files_under_home() {
 # e2e_tray_icon [PID]: the gadget's icon window embedded in tint2's notification
 # area (empty when it shows none). Needs e2e_start_tray.
 e2e_tray_icon() {
-  local pid=${1:-$E2E_GADGET_PID} peer panel window
-  for peer in "${E2E_PEER_PIDS[@]}"; do
-    for panel in $(e2e_windows "$peer"); do
-      [[ "$(e2e_window_property "$panel" WM_CLASS)" == '"tint2", "Tint2"' ]] || continue
-      for window in $(xwininfo -id "$panel" -tree | grep -o '^ *0x[0-9a-f]*'); do
-        [[ "$(e2e_window_pid "$window")" == "$pid" ]] || continue
-        xwininfo -id "$window" | grep -q 'Map State: IsViewable' && echo "$window"
-      done
+  local pid=${1:-$E2E_GADGET_PID} panel window
+  # The panel by its class: not every window manager leaves its _NET_WM_PID
+  # (icewm removes it).
+  for panel in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+    [[ "$(e2e_window_property "$panel" WM_CLASS)" == '"tint2", "Tint2"' ]] || continue
+    for window in $(xwininfo -id "$panel" -tree | grep -o '^ *0x[0-9a-f]*'); do
+      [[ "$(e2e_window_pid "$window")" == "$pid" ]] || continue
+      xwininfo -id "$window" | grep -q 'Map State: IsViewable' && echo "$window"
     done
   done
   return 0
