@@ -164,15 +164,6 @@ std::string window_manager_name(xcb_connection_t* connection)
     return name;
 }
 
-bool x_display_answers(std::string_view display)
-{
-    const std::string name(display);
-    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
-}
-
 std::optional<ScreenPoint> window_position(xcb_connection_t* connection, std::uint32_t window)
 {
     if (!connection || !window)

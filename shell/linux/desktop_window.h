@@ -41,9 +41,6 @@ struct ScreenPoint {
     bool operator==(const ScreenPoint&) const = default;
 };
 
-// True when an X server answers on `display` (a name as $DISPLAY has it).
-bool x_display_answers(std::string_view display);
-
 // Where the X server has the window's top left corner, in root window
 // coordinates; nothing when the window is gone.
 std::optional<ScreenPoint> window_position(xcb_connection_t* connection, std::uint32_t window);
