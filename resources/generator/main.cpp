@@ -67,8 +67,14 @@ int main(int argc, char** argv)
         ok &= writeImage(path("glyph_empty", "png"), glyphEmpty(scale), "PNG");
         ok &= writeBytes(path("tray", "ico"), encodeIcon({trayIconImage(scale)}));
     }
-    ok &= writeBytes(out.filePath("images/trashlet.ico"),
-                     encodeIcon({appIconImage(32), appIconImage(48)}));
+    // The program file's icon: the classic 256-colour images, and true-colour
+    // ones with soft edges up to the 256 pixels of Explorer's large views.
+    QList<IconImage> appIcon;
+    for (int size : {16, 24, 32, 48})
+        appIcon.push_back(appIconImage(size));
+    for (int size : {16, 24, 32, 48, 256})
+        appIcon.push_back(trueColourIcon(appIconPicture(size)));
+    ok &= writeBytes(out.filePath("images/trashlet.ico"), encodeIcon(appIcon));
     ok &= writeImage(out.filePath("images/trashlet.png"), appIconPicture(128), "PNG");
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         ok &= writeImage(out.filePath(QString("icons/hicolor/%1x%1/apps/trashlet.png").arg(size)),

@@ -281,29 +281,39 @@ TEST(Icons, TrayIconIsSixteenColoursWithAMaskAndACentreDot)
     EXPECT_EQ(qAlpha(icon.pixel(7, 8)) | qAlpha(icon.pixel(8, 8)), 255);
 }
 
-TEST(Icons, ApplicationIconHolds32And48PaletteImages)
+// The program file's icon, as Explorer, the taskbar and the title bar pick
+// from it: 256-colour images with masks, and true-colour ones up to 256 pixels
+// (stored as PNG, as Windows reads that size).
+TEST(Icons, ApplicationIconHoldsPaletteAndTrueColourImagesFrom16To256)
 {
     const QByteArray file = bytes(":/images/trashlet.ico");
-    ASSERT_GE(file.size(), 38);
-    ASSERT_EQ(le16(file, 4), 2);
+    ASSERT_GE(file.size(), 6);
+    const int count = le16(file, 4);
+    ASSERT_GE(file.size(), 6 + 16 * count);
     QImageReader reader(":/images/trashlet.ico");
-    QList<int> sizes;
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(le16(file, 6 + 16 * i + 6), 8) << "image " << i << " bits per pixel";
+    ASSERT_EQ(reader.imageCount(), count);
+    QList<int> palette, trueColour;
+    for (int i = 0; i < count; ++i) {
+        const int entry = 6 + 16 * i;
+        const int size = quint8(file[entry]) == 0 ? 256 : quint8(file[entry]);
+        const int bits = le16(file, entry + 6);
+        const quint32 offset = qFromLittleEndian<quint32>(file.constData() + entry + 12);
+        (bits == 8 ? palette : trueColour).push_back(size);
+        EXPECT_TRUE(bits == 8 || bits == 32) << "image " << i << ": " << bits << " bits per pixel";
+        EXPECT_EQ(file.mid(offset, 4) == QByteArray("\x89PNG"), size == 256) << "PNG for 256 pixels only";
         ASSERT_TRUE(reader.jumpToImage(i));
         const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
-        sizes.push_back(image.width());
-        EXPECT_EQ(image.width(), image.height());
-        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "masked corner";
+        EXPECT_EQ(image.size(), QSize(size, size)) << "image " << i;
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "transparent corner";
         int green = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                green += qAlpha(image.pixel(x, y)) == 255 && isGreen(image.pixel(x, y));
-        EXPECT_GT(green, image.width() * image.width() / 6);
+                green += qAlpha(image.pixel(x, y)) >= 128 && isGreen(image.pixel(x, y));
+        EXPECT_GT(green, size * size / 8) << "image " << i;
     }
-    std::sort(sizes.begin(), sizes.end());
-    EXPECT_EQ(sizes, (QList<int>{32, 48}));
+    EXPECT_EQ(palette, (QList<int>{16, 24, 32, 48}));
+    EXPECT_EQ(trueColour, (QList<int>{16, 24, 32, 48, 256}));
 
     const QImage windowIcon = load(":/images/trashlet.png");
     EXPECT_GE(windowIcon.width(), 64);
