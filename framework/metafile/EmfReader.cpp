@@ -4,7 +4,9 @@
 #include "framework/metafile/MetafileReader.h"
 #include "framework/metafile/ObjectTable.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace metafile {
 namespace {
@@ -195,7 +197,8 @@ private:
         return small ? ReadPoints(r, count, 4, ReadPoint16) : ReadPoints(r, count, 8, ReadPoint);
     }
 
-    void PolyPoly(ByteReader& r, bool small, bool polygon)
+    template <void (GdiSink::*Draw)(std::span<const Point>, std::span<const std::uint32_t>), bool Small>
+    void PolyPoly(std::uint32_t, ByteReader& r, ObjectTable&)
     {
         r.Skip(16);  // bounds
         const std::uint32_t polys = r.U32();
@@ -208,11 +211,8 @@ private:
             sum += c = r.U32();
         if (sum != total)
             throw FormatError("point count");
-        const auto points = small ? ReadPoints(r, total, 4, ReadPoint16) : ReadPoints(r, total, 8, ReadPoint);
-        if (polygon)
-            sink_.PolyPolygon(points, counts);
-        else
-            sink_.PolyPolyline(points, counts);
+        const auto points = Small ? ReadPoints(r, total, 4, ReadPoint16) : ReadPoints(r, total, 8, ReadPoint);
+        (sink_.*Draw)(points, counts);
     }
 
     // A bitmap given by offsets from the start of its record.
@@ -222,7 +222,8 @@ private:
         return DecodeDib(record.Sub(offBmi, cbBmi), record.Sub(offBits, cbBits), usage);
     }
 
-    void Text(ByteReader& r, bool wide)
+    template <bool Wide>
+    void Text(std::uint32_t, ByteReader& r, ObjectTable&)
     {
         const ByteReader& record = r;
         r.Skip(16);  // bounds
@@ -238,12 +239,12 @@ private:
         if (run.options & (ETO_OPAQUE | ETO_CLIPPED))
             run.rect = rect;
         const std::uint32_t offDx = r.U32();
-        const std::size_t charBytes = wide ? 2 : 1;
+        const std::size_t charBytes = Wide ? 2 : 1;
         if (chars > record.size() / charBytes)
             throw FormatError("text length");
         ByteReader text = record.Sub(offString, chars * charBytes);
         const std::size_t kept = std::min<std::size_t>(chars, kMaxTextChars);
-        if (wide) {
+        if (Wide) {
             run.text.resize(kept);
             for (auto& c : run.text)
                 c = static_cast<char16_t>(text.U16());
@@ -264,268 +265,355 @@ private:
         sink_.Text(run);
     }
 
-    void Record(std::uint32_t type, ByteReader& r, ObjectTable& objects)
+    // Records that hand one value of a kind to the sink.
+    template <void (GdiSink::*Draw)(std::span<const Point>), bool Small>
+    void PointList(std::uint32_t, ByteReader& r, ObjectTable&)
     {
-        switch (type) {
-        case EMR_HEADER: break;
-        case EMR_POLYBEZIER: sink_.PolyBezier(Points(r, false)); break;
-        case EMR_POLYGON: sink_.Polygon(Points(r, false)); break;
-        case EMR_POLYLINE: sink_.Polyline(Points(r, false)); break;
-        case EMR_POLYBEZIERTO: sink_.PolyBezierTo(Points(r, false)); break;
-        case EMR_POLYLINETO: sink_.PolylineTo(Points(r, false)); break;
-        case EMR_POLYBEZIER16: sink_.PolyBezier(Points(r, true)); break;
-        case EMR_POLYGON16: sink_.Polygon(Points(r, true)); break;
-        case EMR_POLYLINE16: sink_.Polyline(Points(r, true)); break;
-        case EMR_POLYBEZIERTO16: sink_.PolyBezierTo(Points(r, true)); break;
-        case EMR_POLYLINETO16: sink_.PolylineTo(Points(r, true)); break;
-        case EMR_POLYPOLYLINE: PolyPoly(r, false, false); break;
-        case EMR_POLYPOLYGON: PolyPoly(r, false, true); break;
-        case EMR_POLYPOLYLINE16: PolyPoly(r, true, false); break;
-        case EMR_POLYPOLYGON16: PolyPoly(r, true, true); break;
+        (sink_.*Draw)(Points(r, Small));
+    }
+    template <void (GdiSink::*Set)(Point)>
+    void WithPoint(std::uint32_t, ByteReader& r, ObjectTable&)
+    {
+        (sink_.*Set)(ReadPoint(r));
+    }
+    template <void (GdiSink::*Set)(const Rect&)>
+    void WithRect(std::uint32_t, ByteReader& r, ObjectTable&)
+    {
+        (sink_.*Set)(ReadRect(r));
+    }
+    template <void (GdiSink::*Set)(std::uint32_t)>
+    void WithValue(std::uint32_t, ByteReader& r, ObjectTable&)
+    {
+        (sink_.*Set)(r.U32());
+    }
+    template <void (GdiSink::*Set)(ColorRef)>
+    void WithColor(std::uint32_t, ByteReader& r, ObjectTable&)
+    {
+        (sink_.*Set)(r.U32() & 0x00FFFFFF);
+    }
+    template <void (GdiSink::*Do)()>
+    void WithNothing(std::uint32_t, ByteReader&, ObjectTable&)
+    {
+        (sink_.*Do)();
+    }
 
-        case EMR_SETWINDOWEXTEX: sink_.SetWindowExt(ReadPoint(r)); break;
-        case EMR_SETWINDOWORGEX: sink_.SetWindowOrg(ReadPoint(r)); break;
-        case EMR_SETVIEWPORTEXTEX: sink_.SetViewportExt(ReadPoint(r)); break;
-        case EMR_SETVIEWPORTORGEX: sink_.SetViewportOrg(ReadPoint(r)); break;
-        case EMR_SCALEVIEWPORTEXTEX:
-        case EMR_SCALEWINDOWEXTEX: {
-            const std::int32_t xNum = r.I32(), xDenom = r.I32(), yNum = r.I32(), yDenom = r.I32();
-            if (type == EMR_SCALEWINDOWEXTEX)
-                sink_.ScaleWindowExt(xNum, xDenom, yNum, yDenom);
-            else
-                sink_.ScaleViewportExt(xNum, xDenom, yNum, yDenom);
-            break;
-        }
-        case EMR_SETMAPMODE: sink_.SetMapMode(r.U32()); break;
-        case EMR_SETBKMODE: sink_.SetBkMode(r.U32()); break;
-        case EMR_SETPOLYFILLMODE: sink_.SetPolyFillMode(r.U32()); break;
-        case EMR_SETSTRETCHBLTMODE: sink_.SetStretchBltMode(r.U32()); break;
-        case EMR_SETTEXTALIGN: sink_.SetTextAlign(r.U32()); break;
-        case EMR_SETTEXTCOLOR: sink_.SetTextColor(r.U32() & 0x00FFFFFF); break;
-        case EMR_SETBKCOLOR: sink_.SetBkColor(r.U32() & 0x00FFFFFF); break;
-        case EMR_SETARCDIRECTION: sink_.SetArcDirection(r.U32()); break;
-        case EMR_SAVEDC: sink_.SaveDC(); break;
-        case EMR_RESTOREDC: sink_.RestoreDC(r.I32()); break;
-        case EMR_SETWORLDTRANSFORM: {
-            const Xform x = ReadXform(r);
-            if (Finite(x))
-                sink_.SetWorldTransform(x);
-            break;
-        }
-        case EMR_MODIFYWORLDTRANSFORM: {
-            const Xform x = ReadXform(r);
-            const std::uint32_t mode = r.U32();
-            if (Finite(x))
-                sink_.ModifyWorldTransform(x, mode);
-            break;
-        }
-        case EMR_EXCLUDECLIPRECT: sink_.ExcludeClipRect(ReadRect(r)); break;
-        case EMR_INTERSECTCLIPRECT: sink_.IntersectClipRect(ReadRect(r)); break;
-        case EMR_EXTSELECTCLIPRGN: {
-            const std::uint32_t dataBytes = r.U32();
-            const std::uint32_t mode = r.U32();
-            std::vector<Rect> rects;
-            if (dataBytes >= 32) {
-                ByteReader data = r.Sub(r.pos(), dataBytes);
-                data.Skip(8);  // header size, type
-                const std::uint32_t count = data.U32();
-                data.Skip(20);  // region size, bounds
-                if (count > data.remaining() / 16)
-                    throw FormatError("region rectangles");
-                rects.resize(count);
-                for (auto& rect : rects)
-                    rect = ReadRect(data);
-            }
-            sink_.SelectClipRegion(mode, rects);
-            break;
-        }
+    void ScaleExt(std::uint32_t type, ByteReader& r, ObjectTable&)
+    {
+        const std::int32_t xNum = r.I32(), xDenom = r.I32(), yNum = r.I32(), yDenom = r.I32();
+        if (type == EMR_SCALEWINDOWEXTEX)
+            sink_.ScaleWindowExt(xNum, xDenom, yNum, yDenom);
+        else
+            sink_.ScaleViewportExt(xNum, xDenom, yNum, yDenom);
+    }
 
-        case EMR_SELECTOBJECT: {
-            const std::uint32_t index = r.U32();
-            if (index & kStockFlag)
-                ObjectTable::SelectObject(StockObject(index & ~kStockFlag), sink_);
-            else
-                objects.Select(index, sink_);
-            break;
-        }
-        case EMR_DELETEOBJECT: objects.Delete(r.U32()); break;
-        case EMR_CREATEPEN: {
-            const std::uint32_t index = r.U32();
-            Pen pen;
-            pen.style = r.U32();
-            pen.width = r.I32();
-            r.I32();  // unused y of the width
-            pen.color = r.U32() & 0x00FFFFFF;
-            objects.Put(index, pen);
-            break;
-        }
-        case EMR_EXTCREATEPEN: {
-            const std::uint32_t index = r.U32();
-            r.Skip(16);  // bitmap of a pattern pen: drawn in the pen's colour instead
-            Pen pen;
-            pen.style = r.U32();
-            const std::uint32_t width = r.U32();
-            const std::uint32_t brushStyle = r.U32();
-            pen.color = r.U32() & 0x00FFFFFF;
-            constexpr std::uint32_t PS_GEOMETRIC = 0x00010000;
-            pen.width = (pen.style & PS_GEOMETRIC) ? static_cast<std::int32_t>(std::min<std::uint32_t>(width, INT32_MAX)) : 0;
-            if (brushStyle == BS_NULL)
-                pen.style = (pen.style & ~PS_STYLE_MASK) | PS_NULL;
-            objects.Put(index, pen);
-            break;
-        }
-        case EMR_CREATEBRUSHINDIRECT: {
-            const std::uint32_t index = r.U32();
-            Brush brush;
-            brush.style = r.U32();
-            brush.color = r.U32() & 0x00FFFFFF;
-            brush.hatch = r.U32();
-            objects.Put(index, brush);
-            break;
-        }
-        case EMR_CREATEMONOBRUSH:
-        case EMR_CREATEDIBPATTERNBRUSHPT: {
-            const std::uint32_t index = r.U32();
-            const std::uint32_t usage = r.U32();
-            const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-            Brush brush;
-            brush.style = BS_DIBPATTERN;
-            if (auto bitmap = RecordBitmap(r, offBmi, cbBmi, offBits, cbBits, usage))
-                brush.pattern = std::make_shared<const Bitmap>(std::move(*bitmap));
-            else
-                brush.style = BS_SOLID, brush.color = 0x808080;
-            objects.Put(index, brush);
-            break;
-        }
-        case EMR_EXTCREATEFONTINDIRECTW: {
-            const std::uint32_t index = r.U32();
-            Font font;
-            font.height = r.I32();
-            font.width = r.I32();
-            font.escapement = r.I32();
-            r.I32();  // orientation
-            font.weight = r.I32();
-            font.italic = r.U8() != 0;
-            font.underline = r.U8() != 0;
-            font.strikeOut = r.U8() != 0;
-            r.Skip(5);
-            for (int i = 0; i < 32 && r.remaining() >= 2; ++i) {
-                const char16_t c = static_cast<char16_t>(r.U16());
-                if (c == 0)
-                    break;
-                font.faceName.push_back(c);
-            }
-            objects.Put(index, font);
-            break;
-        }
-        case EMR_CREATEPALETTE: objects.Put(r.U32(), ObjectTable::Other{}); break;
+    void RestoreDC(std::uint32_t, ByteReader& r, ObjectTable&) { sink_.RestoreDC(r.I32()); }
 
-        case EMR_MOVETOEX: sink_.MoveTo(ReadPoint(r)); break;
-        case EMR_LINETO: sink_.LineTo(ReadPoint(r)); break;
-        case EMR_SETPIXELV: {
-            const Point p = ReadPoint(r);
-            sink_.SetPixel(p, r.U32() & 0x00FFFFFF);
-            break;
-        }
-        case EMR_RECTANGLE: sink_.Rectangle(ReadRect(r)); break;
-        case EMR_ELLIPSE: sink_.Ellipse(ReadRect(r)); break;
-        case EMR_ROUNDRECT: {
-            const Rect rect = ReadRect(r);
-            sink_.RoundRect(rect, ReadPoint(r));
-            break;
-        }
-        case EMR_ARC:
-        case EMR_ARCTO:
-        case EMR_CHORD:
-        case EMR_PIE: {
-            const Rect box = ReadRect(r);
-            const Point start = ReadPoint(r);
-            const Point end = ReadPoint(r);
-            const ArcKind kind = type == EMR_ARC ? ArcKind::Arc
-                : type == EMR_ARCTO              ? ArcKind::ArcTo
-                : type == EMR_CHORD              ? ArcKind::Chord
-                                                 : ArcKind::Pie;
-            sink_.Arc(kind, box, start, end);
-            break;
-        }
-        case EMR_EXTTEXTOUTW: Text(r, true); break;
-        case EMR_EXTTEXTOUTA: Text(r, false); break;
+    void SetWorldTransform(std::uint32_t, ByteReader& r, ObjectTable&)
+    {
+        const Xform x = ReadXform(r);
+        if (Finite(x))
+            sink_.SetWorldTransform(x);
+    }
 
-        case EMR_BEGINPATH: sink_.BeginPath(); break;
-        case EMR_ENDPATH: sink_.EndPath(); break;
-        case EMR_ABORTPATH: sink_.AbortPath(); break;
-        case EMR_CLOSEFIGURE: sink_.CloseFigure(); break;
-        case EMR_FILLPATH: sink_.FillPath(); break;
-        case EMR_STROKEPATH: sink_.StrokePath(); break;
-        case EMR_STROKEANDFILLPATH: sink_.StrokeAndFillPath(); break;
+    void ModifyWorldTransform(std::uint32_t, ByteReader& r, ObjectTable&)
+    {
+        const Xform x = ReadXform(r);
+        const std::uint32_t mode = r.U32();
+        if (Finite(x))
+            sink_.ModifyWorldTransform(x, mode);
+    }
 
-        case EMR_STRETCHDIBITS: {
-            r.Skip(16);  // bounds
-            Blit blit;
-            const std::int32_t x = r.I32(), y = r.I32();
-            blit.srcX = r.I32();
-            blit.srcY = r.I32();
+    void SelectClipRegion(std::uint32_t, ByteReader& r, ObjectTable&)
+    {
+        const std::uint32_t dataBytes = r.U32();
+        const std::uint32_t mode = r.U32();
+        std::vector<Rect> rects;
+        if (dataBytes >= 32) {
+            ByteReader data = r.Sub(r.pos(), dataBytes);
+            data.Skip(8);  // header size, type
+            const std::uint32_t count = data.U32();
+            data.Skip(20);  // region size, bounds
+            if (count > data.remaining() / 16)
+                throw FormatError("region rectangles");
+            rects.resize(count);
+            for (auto& rect : rects)
+                rect = ReadRect(data);
+        }
+        sink_.SelectClipRegion(mode, rects);
+    }
+
+    void SelectObject(std::uint32_t, ByteReader& r, ObjectTable& objects)
+    {
+        const std::uint32_t index = r.U32();
+        if (index & kStockFlag)
+            ObjectTable::SelectObject(StockObject(index & ~kStockFlag), sink_);
+        else
+            objects.Select(index, sink_);
+    }
+
+    void DeleteObject(std::uint32_t, ByteReader& r, ObjectTable& objects) { objects.Delete(r.U32()); }
+
+    void CreatePen(std::uint32_t, ByteReader& r, ObjectTable& objects)
+    {
+        const std::uint32_t index = r.U32();
+        Pen pen;
+        pen.style = r.U32();
+        pen.width = r.I32();
+        r.I32();  // unused y of the width
+        pen.color = r.U32() & 0x00FFFFFF;
+        objects.Put(index, pen);
+    }
+
+    void ExtCreatePen(std::uint32_t, ByteReader& r, ObjectTable& objects)
+    {
+        const std::uint32_t index = r.U32();
+        r.Skip(16);  // bitmap of a pattern pen: drawn in the pen's colour instead
+        Pen pen;
+        pen.style = r.U32();
+        const std::uint32_t width = r.U32();
+        const std::uint32_t brushStyle = r.U32();
+        pen.color = r.U32() & 0x00FFFFFF;
+        constexpr std::uint32_t PS_GEOMETRIC = 0x00010000;
+        pen.width = (pen.style & PS_GEOMETRIC) ? static_cast<std::int32_t>(std::min<std::uint32_t>(width, INT32_MAX)) : 0;
+        if (brushStyle == BS_NULL)
+            pen.style = (pen.style & ~PS_STYLE_MASK) | PS_NULL;
+        objects.Put(index, pen);
+    }
+
+    void CreateBrushIndirect(std::uint32_t, ByteReader& r, ObjectTable& objects)
+    {
+        const std::uint32_t index = r.U32();
+        Brush brush;
+        brush.style = r.U32();
+        brush.color = r.U32() & 0x00FFFFFF;
+        brush.hatch = r.U32();
+        objects.Put(index, brush);
+    }
+
+    // A monochrome or a DIB pattern brush.
+    void CreatePatternBrush(std::uint32_t, ByteReader& r, ObjectTable& objects)
+    {
+        const std::uint32_t index = r.U32();
+        const std::uint32_t usage = r.U32();
+        const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+        Brush brush;
+        brush.style = BS_DIBPATTERN;
+        if (auto bitmap = RecordBitmap(r, offBmi, cbBmi, offBits, cbBits, usage))
+            brush.pattern = std::make_shared<const Bitmap>(std::move(*bitmap));
+        else
+            brush.style = BS_SOLID, brush.color = 0x808080;
+        objects.Put(index, brush);
+    }
+
+    void ExtCreateFontIndirectW(std::uint32_t, ByteReader& r, ObjectTable& objects)
+    {
+        const std::uint32_t index = r.U32();
+        Font font;
+        font.height = r.I32();
+        font.width = r.I32();
+        font.escapement = r.I32();
+        r.I32();  // orientation
+        font.weight = r.I32();
+        font.italic = r.U8() != 0;
+        font.underline = r.U8() != 0;
+        font.strikeOut = r.U8() != 0;
+        r.Skip(5);
+        for (int i = 0; i < 32 && r.remaining() >= 2; ++i) {
+            const char16_t c = static_cast<char16_t>(r.U16());
+            if (c == 0)
+                break;
+            font.faceName.push_back(c);
+        }
+        objects.Put(index, font);
+    }
+
+    void CreatePalette(std::uint32_t, ByteReader& r, ObjectTable& objects) { objects.Put(r.U32(), ObjectTable::Other{}); }
+
+    void SetPixelV(std::uint32_t, ByteReader& r, ObjectTable&)
+    {
+        const Point p = ReadPoint(r);
+        sink_.SetPixel(p, r.U32() & 0x00FFFFFF);
+    }
+
+    void RoundRect(std::uint32_t, ByteReader& r, ObjectTable&)
+    {
+        const Rect rect = ReadRect(r);
+        sink_.RoundRect(rect, ReadPoint(r));
+    }
+
+    // An arc, an arc that moves the position, a chord or a pie.
+    void Arc(std::uint32_t type, ByteReader& r, ObjectTable&)
+    {
+        const Rect box = ReadRect(r);
+        const Point start = ReadPoint(r);
+        const Point end = ReadPoint(r);
+        const ArcKind kind = type == EMR_ARC ? ArcKind::Arc
+            : type == EMR_ARCTO              ? ArcKind::ArcTo
+            : type == EMR_CHORD              ? ArcKind::Chord
+                                             : ArcKind::Pie;
+        sink_.Arc(kind, box, start, end);
+    }
+
+    void StretchDiBits(std::uint32_t, ByteReader& r, ObjectTable&)
+    {
+        r.Skip(16);  // bounds
+        Blit blit;
+        const std::int32_t x = r.I32(), y = r.I32();
+        blit.srcX = r.I32();
+        blit.srcY = r.I32();
+        blit.srcWidth = r.I32();
+        blit.srcHeight = r.I32();
+        const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+        const std::uint32_t usage = r.U32();
+        blit.rop = r.U32();
+        const std::int32_t w = r.I32(), h = r.I32();
+        blit.dest = {x, y, static_cast<std::int32_t>(std::int64_t{x} + w), static_cast<std::int32_t>(std::int64_t{y} + h)};
+        if (cbBmi != 0) {
+            auto bitmap = RecordBitmap(r, offBmi, cbBmi, offBits, cbBits, usage);
+            if (!bitmap)
+                return;
+            blit.bitmap = std::move(*bitmap);
+        }
+        sink_.DrawBlit(blit);
+    }
+
+    // BITBLT, STRETCHBLT and ALPHABLEND share their layout up to the source
+    // size, which BITBLT leaves out.
+    void BitBlt(std::uint32_t type, ByteReader& r, ObjectTable&)
+    {
+        r.Skip(16);  // bounds
+        Blit blit;
+        const std::int32_t x = r.I32(), y = r.I32(), w = r.I32(), h = r.I32();
+        blit.dest = {x, y, static_cast<std::int32_t>(std::int64_t{x} + w), static_cast<std::int32_t>(std::int64_t{y} + h)};
+        const std::uint32_t rop = r.U32();
+        blit.srcX = r.I32();
+        blit.srcY = r.I32();
+        r.Skip(24 + 4);  // source transform, background colour
+        const std::uint32_t usage = r.U32();
+        const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+        blit.srcWidth = w;
+        blit.srcHeight = h;
+        if (type != EMR_BITBLT) {
             blit.srcWidth = r.I32();
             blit.srcHeight = r.I32();
-            const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-            const std::uint32_t usage = r.U32();
-            blit.rop = r.U32();
-            const std::int32_t w = r.I32(), h = r.I32();
-            blit.dest = {x, y, static_cast<std::int32_t>(std::int64_t{x} + w), static_cast<std::int32_t>(std::int64_t{y} + h)};
-            if (cbBmi != 0) {
-                auto bitmap = RecordBitmap(r, offBmi, cbBmi, offBits, cbBits, usage);
-                if (!bitmap)
-                    break;
-                blit.bitmap = std::move(*bitmap);
-            }
-            sink_.DrawBlit(blit);
-            break;
         }
-        case EMR_BITBLT:
-        case EMR_STRETCHBLT:
-        case EMR_ALPHABLEND: {
-            r.Skip(16);  // bounds
-            Blit blit;
-            const std::int32_t x = r.I32(), y = r.I32(), w = r.I32(), h = r.I32();
-            blit.dest = {x, y, static_cast<std::int32_t>(std::int64_t{x} + w), static_cast<std::int32_t>(std::int64_t{y} + h)};
-            const std::uint32_t rop = r.U32();
-            blit.srcX = r.I32();
-            blit.srcY = r.I32();
-            r.Skip(24 + 4);  // source transform, background colour
-            const std::uint32_t usage = r.U32();
-            const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-            blit.srcWidth = w;
-            blit.srcHeight = h;
-            if (type != EMR_BITBLT) {
-                blit.srcWidth = r.I32();
-                blit.srcHeight = r.I32();
-            }
-            if (type == EMR_ALPHABLEND) {
-                blit.rop = ROP_SRCCOPY;
-                blit.constantAlpha = static_cast<std::uint8_t>(rop >> 16);
-                blit.alphaBlend = ((rop >> 24) & AC_SRC_ALPHA) != 0;
-            } else {
-                blit.rop = rop;
-            }
-            if (cbBmi != 0) {
-                auto bitmap = RecordBitmap(r, offBmi, cbBmi, offBits, cbBits, usage);
-                if (!bitmap)
-                    break;
-                blit.bitmap = std::move(*bitmap);
-            } else if (type == EMR_ALPHABLEND) {
-                break;
-            }
-            sink_.DrawBlit(blit);
-            break;
+        if (type == EMR_ALPHABLEND) {
+            blit.rop = ROP_SRCCOPY;
+            blit.constantAlpha = static_cast<std::uint8_t>(rop >> 16);
+            blit.alphaBlend = ((rop >> 24) & AC_SRC_ALPHA) != 0;
+        } else {
+            blit.rop = rop;
         }
-        default:
-            break;  // unknown or without effect on the picture: skipped by its size
+        if (cbBmi != 0) {
+            auto bitmap = RecordBitmap(r, offBmi, cbBmi, offBits, cbBits, usage);
+            if (!bitmap)
+                return;
+            blit.bitmap = std::move(*bitmap);
+        } else if (type == EMR_ALPHABLEND) {
+            return;
         }
+        sink_.DrawBlit(blit);
     }
+
+    // How each record type is played: its handler reads the parameters and
+    // tells the sink.
+    using Handler = void (EmfPlayer::*)(std::uint32_t type, ByteReader& r, ObjectTable& objects);
+    struct RecordHandler {
+        std::uint32_t type;
+        Handler play;
+    };
+    static const RecordHandler kRecordHandlers[];
+
+    void Record(std::uint32_t type, ByteReader& r, ObjectTable& objects);
 
     std::span<const std::uint8_t> bytes_;
     GdiSink& sink_;
 };
+
+// The records the player draws or keeps state from; any other (the header,
+// an unknown record, one without effect on the picture) is skipped by its size.
+const EmfPlayer::RecordHandler EmfPlayer::kRecordHandlers[] = {
+    {EMR_POLYBEZIER, &EmfPlayer::PointList<&GdiSink::PolyBezier, false>},
+    {EMR_POLYGON, &EmfPlayer::PointList<&GdiSink::Polygon, false>},
+    {EMR_POLYLINE, &EmfPlayer::PointList<&GdiSink::Polyline, false>},
+    {EMR_POLYBEZIERTO, &EmfPlayer::PointList<&GdiSink::PolyBezierTo, false>},
+    {EMR_POLYLINETO, &EmfPlayer::PointList<&GdiSink::PolylineTo, false>},
+    {EMR_POLYBEZIER16, &EmfPlayer::PointList<&GdiSink::PolyBezier, true>},
+    {EMR_POLYGON16, &EmfPlayer::PointList<&GdiSink::Polygon, true>},
+    {EMR_POLYLINE16, &EmfPlayer::PointList<&GdiSink::Polyline, true>},
+    {EMR_POLYBEZIERTO16, &EmfPlayer::PointList<&GdiSink::PolyBezierTo, true>},
+    {EMR_POLYLINETO16, &EmfPlayer::PointList<&GdiSink::PolylineTo, true>},
+    {EMR_POLYPOLYLINE, &EmfPlayer::PolyPoly<&GdiSink::PolyPolyline, false>},
+    {EMR_POLYPOLYGON, &EmfPlayer::PolyPoly<&GdiSink::PolyPolygon, false>},
+    {EMR_POLYPOLYLINE16, &EmfPlayer::PolyPoly<&GdiSink::PolyPolyline, true>},
+    {EMR_POLYPOLYGON16, &EmfPlayer::PolyPoly<&GdiSink::PolyPolygon, true>},
+
+    {EMR_SETWINDOWEXTEX, &EmfPlayer::WithPoint<&GdiSink::SetWindowExt>},
+    {EMR_SETWINDOWORGEX, &EmfPlayer::WithPoint<&GdiSink::SetWindowOrg>},
+    {EMR_SETVIEWPORTEXTEX, &EmfPlayer::WithPoint<&GdiSink::SetViewportExt>},
+    {EMR_SETVIEWPORTORGEX, &EmfPlayer::WithPoint<&GdiSink::SetViewportOrg>},
+    {EMR_SCALEVIEWPORTEXTEX, &EmfPlayer::ScaleExt},
+    {EMR_SCALEWINDOWEXTEX, &EmfPlayer::ScaleExt},
+    {EMR_SETMAPMODE, &EmfPlayer::WithValue<&GdiSink::SetMapMode>},
+    {EMR_SETBKMODE, &EmfPlayer::WithValue<&GdiSink::SetBkMode>},
+    {EMR_SETPOLYFILLMODE, &EmfPlayer::WithValue<&GdiSink::SetPolyFillMode>},
+    {EMR_SETSTRETCHBLTMODE, &EmfPlayer::WithValue<&GdiSink::SetStretchBltMode>},
+    {EMR_SETTEXTALIGN, &EmfPlayer::WithValue<&GdiSink::SetTextAlign>},
+    {EMR_SETTEXTCOLOR, &EmfPlayer::WithColor<&GdiSink::SetTextColor>},
+    {EMR_SETBKCOLOR, &EmfPlayer::WithColor<&GdiSink::SetBkColor>},
+    {EMR_SETARCDIRECTION, &EmfPlayer::WithValue<&GdiSink::SetArcDirection>},
+    {EMR_SAVEDC, &EmfPlayer::WithNothing<&GdiSink::SaveDC>},
+    {EMR_RESTOREDC, &EmfPlayer::RestoreDC},
+    {EMR_SETWORLDTRANSFORM, &EmfPlayer::SetWorldTransform},
+    {EMR_MODIFYWORLDTRANSFORM, &EmfPlayer::ModifyWorldTransform},
+    {EMR_EXCLUDECLIPRECT, &EmfPlayer::WithRect<&GdiSink::ExcludeClipRect>},
+    {EMR_INTERSECTCLIPRECT, &EmfPlayer::WithRect<&GdiSink::IntersectClipRect>},
+    {EMR_EXTSELECTCLIPRGN, &EmfPlayer::SelectClipRegion},
+
+    {EMR_SELECTOBJECT, &EmfPlayer::SelectObject},
+    {EMR_DELETEOBJECT, &EmfPlayer::DeleteObject},
+    {EMR_CREATEPEN, &EmfPlayer::CreatePen},
+    {EMR_EXTCREATEPEN, &EmfPlayer::ExtCreatePen},
+    {EMR_CREATEBRUSHINDIRECT, &EmfPlayer::CreateBrushIndirect},
+    {EMR_CREATEMONOBRUSH, &EmfPlayer::CreatePatternBrush},
+    {EMR_CREATEDIBPATTERNBRUSHPT, &EmfPlayer::CreatePatternBrush},
+    {EMR_EXTCREATEFONTINDIRECTW, &EmfPlayer::ExtCreateFontIndirectW},
+    {EMR_CREATEPALETTE, &EmfPlayer::CreatePalette},
+
+    {EMR_MOVETOEX, &EmfPlayer::WithPoint<&GdiSink::MoveTo>},
+    {EMR_LINETO, &EmfPlayer::WithPoint<&GdiSink::LineTo>},
+    {EMR_SETPIXELV, &EmfPlayer::SetPixelV},
+    {EMR_RECTANGLE, &EmfPlayer::WithRect<&GdiSink::Rectangle>},
+    {EMR_ELLIPSE, &EmfPlayer::WithRect<&GdiSink::Ellipse>},
+    {EMR_ROUNDRECT, &EmfPlayer::RoundRect},
+    {EMR_ARC, &EmfPlayer::Arc},
+    {EMR_ARCTO, &EmfPlayer::Arc},
+    {EMR_CHORD, &EmfPlayer::Arc},
+    {EMR_PIE, &EmfPlayer::Arc},
+    {EMR_EXTTEXTOUTW, &EmfPlayer::Text<true>},
+    {EMR_EXTTEXTOUTA, &EmfPlayer::Text<false>},
+
+    {EMR_BEGINPATH, &EmfPlayer::WithNothing<&GdiSink::BeginPath>},
+    {EMR_ENDPATH, &EmfPlayer::WithNothing<&GdiSink::EndPath>},
+    {EMR_ABORTPATH, &EmfPlayer::WithNothing<&GdiSink::AbortPath>},
+    {EMR_CLOSEFIGURE, &EmfPlayer::WithNothing<&GdiSink::CloseFigure>},
+    {EMR_FILLPATH, &EmfPlayer::WithNothing<&GdiSink::FillPath>},
+    {EMR_STROKEPATH, &EmfPlayer::WithNothing<&GdiSink::StrokePath>},
+    {EMR_STROKEANDFILLPATH, &EmfPlayer::WithNothing<&GdiSink::StrokeAndFillPath>},
+
+    {EMR_STRETCHDIBITS, &EmfPlayer::StretchDiBits},
+    {EMR_BITBLT, &EmfPlayer::BitBlt},
+    {EMR_STRETCHBLT, &EmfPlayer::BitBlt},
+    {EMR_ALPHABLEND, &EmfPlayer::BitBlt},
+};
+
+void EmfPlayer::Record(std::uint32_t type, ByteReader& r, ObjectTable& objects)
+{
+    const auto handler = std::find_if(std::begin(kRecordHandlers), std::end(kRecordHandlers),
+                                      [type](const RecordHandler& h) { return h.type == type; });
+    if (handler != std::end(kRecordHandlers))
+        (this->*handler->play)(type, r, objects);
+}
 
 int PictureSide(double px)
 {

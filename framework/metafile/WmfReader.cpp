@@ -4,7 +4,9 @@
 #include "framework/metafile/MetafileReader.h"
 #include "framework/metafile/ObjectTable.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace metafile {
 namespace {
@@ -182,174 +184,185 @@ public:
     }
 
 private:
-    void Record(std::uint16_t function, ByteReader& r, ObjectTable& objects)
+    // Records that hand one value of a kind to the sink.
+    template <void (GdiSink::*Set)(Point)>
+    void WithPoint(std::uint16_t, ByteReader& r, ObjectTable&)
     {
-        switch (function) {
-        case META_SAVEDC: sink_.SaveDC(); break;
-        case META_RESTOREDC: sink_.RestoreDC(r.I16()); break;
-        case META_SETBKMODE: sink_.SetBkMode(r.U16()); break;
-        case META_SETMAPMODE: sink_.SetMapMode(r.U16()); break;
-        case META_SETPOLYFILLMODE: sink_.SetPolyFillMode(r.U16()); break;
-        case META_SETSTRETCHBLTMODE: sink_.SetStretchBltMode(r.U16()); break;
-        case META_SETTEXTALIGN: sink_.SetTextAlign(r.U16()); break;
-        case META_SETBKCOLOR: sink_.SetBkColor(r.U32() & 0x00FFFFFF); break;
-        case META_SETTEXTCOLOR: sink_.SetTextColor(r.U32() & 0x00FFFFFF); break;
-        case META_SETWINDOWORG: sink_.SetWindowOrg(ReadYX(r)); break;
-        case META_SETWINDOWEXT: sink_.SetWindowExt(ReadYX(r)); break;
-        case META_SETVIEWPORTORG: sink_.SetViewportOrg(ReadYX(r)); break;
-        case META_SETVIEWPORTEXT: sink_.SetViewportExt(ReadYX(r)); break;
-        case META_OFFSETWINDOWORG: sink_.OffsetWindowOrg(ReadYX(r)); break;
-        case META_OFFSETVIEWPORTORG: sink_.OffsetViewportOrg(ReadYX(r)); break;
-        case META_SCALEWINDOWEXT:
-        case META_SCALEVIEWPORTEXT: {
-            const std::int32_t yDenom = r.I16(), yNum = r.I16(), xDenom = r.I16(), xNum = r.I16();
-            if (function == META_SCALEWINDOWEXT)
-                sink_.ScaleWindowExt(xNum, xDenom, yNum, yDenom);
-            else
-                sink_.ScaleViewportExt(xNum, xDenom, yNum, yDenom);
-            break;
-        }
-        case META_INTERSECTCLIPRECT: sink_.IntersectClipRect(ReadBRTL(r)); break;
-        case META_EXCLUDECLIPRECT: sink_.ExcludeClipRect(ReadBRTL(r)); break;
-
-        case META_CREATEPENINDIRECT: {
-            Pen pen;
-            pen.style = r.U16();
-            pen.width = r.I16();
-            r.I16();  // the height of the width's point is unused
-            pen.color = r.U32() & 0x00FFFFFF;
-            objects.AddAtLowestFree(pen);
-            break;
-        }
-        case META_CREATEBRUSHINDIRECT: objects.AddAtLowestFree(ReadLogBrush(r)); break;
-        case META_CREATEFONTINDIRECT: objects.AddAtLowestFree(ReadLogFont(r)); break;
-        case META_DIBCREATEPATTERNBRUSH: {
-            Brush brush;
-            brush.style = BS_DIBPATTERN;
-            r.U16();  // style: BS_PATTERN bitmaps are stored as DIBs here too
-            const std::uint16_t usage = r.U16();
-            if (auto bitmap = DecodePackedDib(r.Sub(r.pos(), r.remaining()), usage))
-                brush.pattern = std::make_shared<const Bitmap>(std::move(*bitmap));
-            else
-                brush.style = BS_SOLID, brush.color = 0x808080;
-            objects.AddAtLowestFree(brush);
-            break;
-        }
-        case META_CREATEPATTERNBRUSH:
-        case META_CREATEPALETTE:
-        case META_CREATEREGION:
-            objects.AddAtLowestFree(ObjectTable::Other{});
-            break;
-        case META_SELECTOBJECT: objects.Select(r.U16(), sink_); break;
-        case META_SELECTCLIPREGION: sink_.SelectClipRegion(5, {}); break;  // regions are not kept
-        case META_DELETEOBJECT: objects.Delete(r.U16()); break;
-
-        case META_MOVETO: sink_.MoveTo(ReadYX(r)); break;
-        case META_LINETO: sink_.LineTo(ReadYX(r)); break;
-        case META_POLYLINE:
-        case META_POLYGON: {
-            const auto points = ReadPoints(r, r.U16());
-            if (function == META_POLYGON)
-                sink_.Polygon(points);
-            else
-                sink_.Polyline(points);
-            break;
-        }
-        case META_POLYPOLYGON: {
-            const std::uint16_t polygons = r.U16();
-            if (polygons > r.remaining() / 2)
-                throw FormatError("polygon count");
-            std::vector<std::uint32_t> counts(polygons);
-            std::size_t total = 0;
-            for (auto& c : counts)
-                total += c = r.U16();
-            const auto points = ReadPoints(r, total);
-            sink_.PolyPolygon(points, counts);
-            break;
-        }
-        case META_RECTANGLE: sink_.Rectangle(ReadBRTL(r)); break;
-        case META_ELLIPSE: sink_.Ellipse(ReadBRTL(r)); break;
-        case META_ROUNDRECT: {
-            const Point corner = ReadYX(r);
-            sink_.RoundRect(ReadBRTL(r), corner);
-            break;
-        }
-        case META_ARC:
-        case META_PIE:
-        case META_CHORD: {
-            const Point end = ReadYX(r);
-            const Point start = ReadYX(r);
-            const Rect box = ReadBRTL(r);
-            const ArcKind kind = function == META_ARC ? ArcKind::Arc
-                : function == META_PIE                ? ArcKind::Pie
-                                                      : ArcKind::Chord;
-            sink_.Arc(kind, box, start, end);
-            break;
-        }
-        case META_SETPIXEL: {
-            const ColorRef color = r.U32() & 0x00FFFFFF;
-            sink_.SetPixel(ReadYX(r), color);
-            break;
-        }
-        case META_TEXTOUT: {
-            TextRun run;
-            const std::uint16_t length = r.U16();
-            run.text = ReadText(r, length);
-            if (length & 1)
-                r.Skip(1);
-            run.reference = ReadYX(r);
-            sink_.Text(run);
-            break;
-        }
-        case META_EXTTEXTOUT: {
-            TextRun run;
-            run.reference = ReadYX(r);
-            const std::uint16_t length = r.U16();
-            run.options = r.U16();
-            if (run.options & (ETO_OPAQUE | ETO_CLIPPED)) {
-                Rect rect;
-                rect.left = r.I16();
-                rect.top = r.I16();
-                rect.right = r.I16();
-                rect.bottom = r.I16();
-                run.rect = rect;
-            }
-            run.text = ReadText(r, length);
-            if (length & 1)
-                r.Skip(1);
-            // The advances are optional; writers leave them out or cut them short.
-            if (r.remaining() >= std::size_t{length} * 2) {
-                run.dx.resize(run.text.size());
-                for (auto& d : run.dx)
-                    d = r.I16();
-            }
-            sink_.Text(run);
-            break;
-        }
-        case META_PATBLT: {
-            Blit blit;
-            blit.rop = r.U32();
-            const std::int32_t h = r.I16(), w = r.I16();
-            const Point at = ReadYX(r);
-            blit.dest = {at.x, at.y, at.x + w, at.y + h};
-            sink_.DrawBlit(blit);
-            break;
-        }
-        case META_DIBBITBLT:
-        case META_DIBSTRETCHBLT:
-        case META_STRETCHDIB:
-            BitmapRecord(function, r);
-            break;
-        default:
-            break;  // unknown or without effect on the picture: skipped by its size
-        }
+        (sink_.*Set)(ReadYX(r));
     }
+    template <void (GdiSink::*Set)(const Rect&)>
+    void WithRect(std::uint16_t, ByteReader& r, ObjectTable&)
+    {
+        (sink_.*Set)(ReadBRTL(r));
+    }
+    template <void (GdiSink::*Set)(std::uint32_t)>
+    void WithValue(std::uint16_t, ByteReader& r, ObjectTable&)
+    {
+        (sink_.*Set)(r.U16());
+    }
+    template <void (GdiSink::*Set)(ColorRef)>
+    void WithColor(std::uint16_t, ByteReader& r, ObjectTable&)
+    {
+        (sink_.*Set)(r.U32() & 0x00FFFFFF);
+    }
+    template <void (GdiSink::*Draw)(std::span<const Point>)>
+    void PointList(std::uint16_t, ByteReader& r, ObjectTable&)
+    {
+        (sink_.*Draw)(ReadPoints(r, r.U16()));
+    }
+
+    void SaveDC(std::uint16_t, ByteReader&, ObjectTable&) { sink_.SaveDC(); }
+    void RestoreDC(std::uint16_t, ByteReader& r, ObjectTable&) { sink_.RestoreDC(r.I16()); }
+
+    void ScaleExt(std::uint16_t function, ByteReader& r, ObjectTable&)
+    {
+        const std::int32_t yDenom = r.I16(), yNum = r.I16(), xDenom = r.I16(), xNum = r.I16();
+        if (function == META_SCALEWINDOWEXT)
+            sink_.ScaleWindowExt(xNum, xDenom, yNum, yDenom);
+        else
+            sink_.ScaleViewportExt(xNum, xDenom, yNum, yDenom);
+    }
+
+    // Objects take the lowest free index of the table.
+    void CreatePenIndirect(std::uint16_t, ByteReader& r, ObjectTable& objects)
+    {
+        Pen pen;
+        pen.style = r.U16();
+        pen.width = r.I16();
+        r.I16();  // the height of the width's point is unused
+        pen.color = r.U32() & 0x00FFFFFF;
+        objects.AddAtLowestFree(pen);
+    }
+    void CreateBrushIndirect(std::uint16_t, ByteReader& r, ObjectTable& objects)
+    {
+        objects.AddAtLowestFree(ReadLogBrush(r));
+    }
+    void CreateFontIndirect(std::uint16_t, ByteReader& r, ObjectTable& objects)
+    {
+        objects.AddAtLowestFree(ReadLogFont(r));
+    }
+    void DibCreatePatternBrush(std::uint16_t, ByteReader& r, ObjectTable& objects)
+    {
+        Brush brush;
+        brush.style = BS_DIBPATTERN;
+        r.U16();  // style: BS_PATTERN bitmaps are stored as DIBs here too
+        const std::uint16_t usage = r.U16();
+        if (auto bitmap = DecodePackedDib(r.Sub(r.pos(), r.remaining()), usage))
+            brush.pattern = std::make_shared<const Bitmap>(std::move(*bitmap));
+        else
+            brush.style = BS_SOLID, brush.color = 0x808080;
+        objects.AddAtLowestFree(brush);
+    }
+    // An object that draws nothing here, which still takes its index.
+    void CreateUndrawnObject(std::uint16_t, ByteReader&, ObjectTable& objects)
+    {
+        objects.AddAtLowestFree(ObjectTable::Other{});
+    }
+    void SelectObject(std::uint16_t, ByteReader& r, ObjectTable& objects) { objects.Select(r.U16(), sink_); }
+    void DeleteObject(std::uint16_t, ByteReader& r, ObjectTable& objects) { objects.Delete(r.U16()); }
+    // Regions are not kept: a selected one resets the clip.
+    void SelectClipRegion(std::uint16_t, ByteReader&, ObjectTable&) { sink_.SelectClipRegion(5, {}); }
+
+    void PolyPolygon(std::uint16_t, ByteReader& r, ObjectTable&)
+    {
+        const std::uint16_t polygons = r.U16();
+        if (polygons > r.remaining() / 2)
+            throw FormatError("polygon count");
+        std::vector<std::uint32_t> counts(polygons);
+        std::size_t total = 0;
+        for (auto& c : counts)
+            total += c = r.U16();
+        const auto points = ReadPoints(r, total);
+        sink_.PolyPolygon(points, counts);
+    }
+
+    void RoundRect(std::uint16_t, ByteReader& r, ObjectTable&)
+    {
+        const Point corner = ReadYX(r);
+        sink_.RoundRect(ReadBRTL(r), corner);
+    }
+
+    // An arc, a pie or a chord.
+    void Arc(std::uint16_t function, ByteReader& r, ObjectTable&)
+    {
+        const Point end = ReadYX(r);
+        const Point start = ReadYX(r);
+        const Rect box = ReadBRTL(r);
+        const ArcKind kind = function == META_ARC ? ArcKind::Arc
+            : function == META_PIE                ? ArcKind::Pie
+                                                  : ArcKind::Chord;
+        sink_.Arc(kind, box, start, end);
+    }
+
+    void SetPixel(std::uint16_t, ByteReader& r, ObjectTable&)
+    {
+        const ColorRef color = r.U32() & 0x00FFFFFF;
+        sink_.SetPixel(ReadYX(r), color);
+    }
+
+    void TextOut(std::uint16_t, ByteReader& r, ObjectTable&)
+    {
+        TextRun run;
+        const std::uint16_t length = r.U16();
+        run.text = ReadText(r, length);
+        if (length & 1)
+            r.Skip(1);
+        run.reference = ReadYX(r);
+        sink_.Text(run);
+    }
+
+    void ExtTextOut(std::uint16_t, ByteReader& r, ObjectTable&)
+    {
+        TextRun run;
+        run.reference = ReadYX(r);
+        const std::uint16_t length = r.U16();
+        run.options = r.U16();
+        if (run.options & (ETO_OPAQUE | ETO_CLIPPED)) {
+            Rect rect;
+            rect.left = r.I16();
+            rect.top = r.I16();
+            rect.right = r.I16();
+            rect.bottom = r.I16();
+            run.rect = rect;
+        }
+        run.text = ReadText(r, length);
+        if (length & 1)
+            r.Skip(1);
+        // The advances are optional; writers leave them out or cut them short.
+        if (r.remaining() >= std::size_t{length} * 2) {
+            run.dx.resize(run.text.size());
+            for (auto& d : run.dx)
+                d = r.I16();
+        }
+        sink_.Text(run);
+    }
+
+    void PatBlt(std::uint16_t, ByteReader& r, ObjectTable&)
+    {
+        Blit blit;
+        blit.rop = r.U32();
+        const std::int32_t h = r.I16(), w = r.I16();
+        const Point at = ReadYX(r);
+        blit.dest = {at.x, at.y, at.x + w, at.y + h};
+        sink_.DrawBlit(blit);
+    }
+
+    // How each record's function is played: its handler reads the
+    // parameters and tells the sink.
+    using Handler = void (WmfPlayer::*)(std::uint16_t function, ByteReader& r, ObjectTable& objects);
+    struct RecordHandler {
+        std::uint16_t function;
+        Handler play;
+    };
+    static const RecordHandler kRecordHandlers[];
+
+    void Record(std::uint16_t function, ByteReader& r, ObjectTable& objects);
 
     // The three bitmap records. DIBBITBLT and DIBSTRETCHBLT may come without a
     // bitmap (a pattern blit); the record's size in words (its parameters
     // and the three header words) then equals the function's high byte plus
     // three, so the high byte counts the parameter words.
-    void BitmapRecord(std::uint16_t function, ByteReader& r)
+    void BitmapRecord(std::uint16_t function, ByteReader& r, ObjectTable&)
     {
         const std::size_t recordWords = r.size() / 2 + 3;
         const bool withBitmap = recordWords != static_cast<std::size_t>((function >> 8) + 3)
@@ -389,6 +402,68 @@ private:
     std::span<const std::uint8_t> bytes_;
     GdiSink& sink_;
 };
+
+// The records the player draws or keeps state from; any other (an unknown
+// record, one without effect on the picture) is skipped by its size.
+const WmfPlayer::RecordHandler WmfPlayer::kRecordHandlers[] = {
+    {META_SAVEDC, &WmfPlayer::SaveDC},
+    {META_RESTOREDC, &WmfPlayer::RestoreDC},
+    {META_SETBKMODE, &WmfPlayer::WithValue<&GdiSink::SetBkMode>},
+    {META_SETMAPMODE, &WmfPlayer::WithValue<&GdiSink::SetMapMode>},
+    {META_SETPOLYFILLMODE, &WmfPlayer::WithValue<&GdiSink::SetPolyFillMode>},
+    {META_SETSTRETCHBLTMODE, &WmfPlayer::WithValue<&GdiSink::SetStretchBltMode>},
+    {META_SETTEXTALIGN, &WmfPlayer::WithValue<&GdiSink::SetTextAlign>},
+    {META_SETBKCOLOR, &WmfPlayer::WithColor<&GdiSink::SetBkColor>},
+    {META_SETTEXTCOLOR, &WmfPlayer::WithColor<&GdiSink::SetTextColor>},
+    {META_SETWINDOWORG, &WmfPlayer::WithPoint<&GdiSink::SetWindowOrg>},
+    {META_SETWINDOWEXT, &WmfPlayer::WithPoint<&GdiSink::SetWindowExt>},
+    {META_SETVIEWPORTORG, &WmfPlayer::WithPoint<&GdiSink::SetViewportOrg>},
+    {META_SETVIEWPORTEXT, &WmfPlayer::WithPoint<&GdiSink::SetViewportExt>},
+    {META_OFFSETWINDOWORG, &WmfPlayer::WithPoint<&GdiSink::OffsetWindowOrg>},
+    {META_OFFSETVIEWPORTORG, &WmfPlayer::WithPoint<&GdiSink::OffsetViewportOrg>},
+    {META_SCALEWINDOWEXT, &WmfPlayer::ScaleExt},
+    {META_SCALEVIEWPORTEXT, &WmfPlayer::ScaleExt},
+    {META_INTERSECTCLIPRECT, &WmfPlayer::WithRect<&GdiSink::IntersectClipRect>},
+    {META_EXCLUDECLIPRECT, &WmfPlayer::WithRect<&GdiSink::ExcludeClipRect>},
+
+    {META_CREATEPENINDIRECT, &WmfPlayer::CreatePenIndirect},
+    {META_CREATEBRUSHINDIRECT, &WmfPlayer::CreateBrushIndirect},
+    {META_CREATEFONTINDIRECT, &WmfPlayer::CreateFontIndirect},
+    {META_DIBCREATEPATTERNBRUSH, &WmfPlayer::DibCreatePatternBrush},
+    {META_CREATEPATTERNBRUSH, &WmfPlayer::CreateUndrawnObject},
+    {META_CREATEPALETTE, &WmfPlayer::CreateUndrawnObject},
+    {META_CREATEREGION, &WmfPlayer::CreateUndrawnObject},
+    {META_SELECTOBJECT, &WmfPlayer::SelectObject},
+    {META_SELECTCLIPREGION, &WmfPlayer::SelectClipRegion},
+    {META_DELETEOBJECT, &WmfPlayer::DeleteObject},
+
+    {META_MOVETO, &WmfPlayer::WithPoint<&GdiSink::MoveTo>},
+    {META_LINETO, &WmfPlayer::WithPoint<&GdiSink::LineTo>},
+    {META_POLYLINE, &WmfPlayer::PointList<&GdiSink::Polyline>},
+    {META_POLYGON, &WmfPlayer::PointList<&GdiSink::Polygon>},
+    {META_POLYPOLYGON, &WmfPlayer::PolyPolygon},
+    {META_RECTANGLE, &WmfPlayer::WithRect<&GdiSink::Rectangle>},
+    {META_ELLIPSE, &WmfPlayer::WithRect<&GdiSink::Ellipse>},
+    {META_ROUNDRECT, &WmfPlayer::RoundRect},
+    {META_ARC, &WmfPlayer::Arc},
+    {META_PIE, &WmfPlayer::Arc},
+    {META_CHORD, &WmfPlayer::Arc},
+    {META_SETPIXEL, &WmfPlayer::SetPixel},
+    {META_TEXTOUT, &WmfPlayer::TextOut},
+    {META_EXTTEXTOUT, &WmfPlayer::ExtTextOut},
+    {META_PATBLT, &WmfPlayer::PatBlt},
+    {META_DIBBITBLT, &WmfPlayer::BitmapRecord},
+    {META_DIBSTRETCHBLT, &WmfPlayer::BitmapRecord},
+    {META_STRETCHDIB, &WmfPlayer::BitmapRecord},
+};
+
+void WmfPlayer::Record(std::uint16_t function, ByteReader& r, ObjectTable& objects)
+{
+    const auto handler = std::find_if(std::begin(kRecordHandlers), std::end(kRecordHandlers),
+                                      [function](const RecordHandler& h) { return h.function == function; });
+    if (handler != std::end(kRecordHandlers))
+        (this->*handler->play)(function, r, objects);
+}
 
 // A sink that only notes the first window origin and extent: a WMF without a
 // placeable header takes its size from them.
