@@ -13,6 +13,7 @@
 #include "tests/dialogs/modal_driver.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMessageBox>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sys/mount.h>
@@ -441,6 +443,51 @@ TEST(BackgroundJobTest, ProgressWindowShowsForLongWorkButNotOverAQuestion)
     EXPECT_FALSE(shownDuringTheQuestion);
     EXPECT_TRUE(shownLater);
     EXPECT_FALSE(progressShown()) << "closed at the end";
+}
+
+// Until the progress window shows, the window's input waits for the job to
+// end, so that a second drop or an emptying cannot start in the middle of
+// it; the job's own events (timers, repaints) go on. The pointer entering
+// the window stands for that input: the offscreen platform queues it as the
+// display server would.
+TEST(BackgroundJobTest, InputWaitsWhileTheJobRuns)
+{
+    QWidget owner;
+    owner.setGeometry(100, 100, 64, 64);
+    QCursor::setPos(10, 10);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QCoreApplication::processEvents();
+
+    bool running = false;
+    bool timerTicked = false;
+    std::vector<bool> entered;  // whether the job was running, per Enter event
+    struct EnterWatch final : QObject {
+        std::function<void()> onEnter;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Enter)
+                onEnter();
+            return false;
+        }
+    } watch;
+    watch.onEnter = [&] { entered.push_back(running); };
+    owner.installEventFilter(&watch);
+    QTimer::singleShot(50, &owner, [&] {
+        timerTicked = true;
+        QCursor::setPos(owner.geometry().center());
+    });
+
+    BackgroundJob job(&owner, QStringLiteral("Move to Trash"), QStringLiteral("Moving items to the trash..."));
+    running = true;
+    job.Run([](const BackgroundJob::Progress&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    running = false;
+    EXPECT_TRUE(timerTicked) << "the job's timers run";
+    EXPECT_EQ(entered, std::vector<bool>{}) << "no input while the job runs";
+    // The next input (the pointer leaving) brings the one that waited.
+    QCursor::setPos(10, 10);
+    QTest::qWait(50);
+    EXPECT_EQ(entered, std::vector<bool>{false}) << "the input comes once the job has ended";
 }
 
 TEST_F(DropTest, AnItemOnAReadOnlyVolumeIsKeptByTheDefaultAnswer)
