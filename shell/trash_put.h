@@ -65,8 +65,10 @@ public:
     // the items after it are left alone and reported as Skipped.
     using ItemDone = std::function<bool(std::size_t index, const TrashResult& result)>;
 
-    // Trashes many items; the info files of a run of items share one flush to
-    // disk, which makes a drop of thousands of files fast.
+    // Trashes many items in runs of 64: the info files of a run share one
+    // flush to disk, which makes a drop of thousands of files fast, and a
+    // kill at any moment leaves at most one run's info files without their
+    // item.
     std::vector<TrashResult> trash_all(const std::vector<std::string>& paths, const ItemDone& done = {});
 
 private:

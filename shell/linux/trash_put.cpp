@@ -23,8 +23,11 @@ namespace {
 
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr std::size_t kNameMax = NAME_MAX;
-// Info files written before one flush to disk in trash_all.
-constexpr std::size_t kRunLength = 2048;
+// Items of one run in trash_all: their info files are written and share one
+// flush to disk, then the items move. It is also the most info files without
+// their item that a kill at any moment leaves behind (each one an item that
+// every program lists and cannot find), so it stays small.
+constexpr std::size_t kRunLength = 64;
 // Up to this many info files in a run are flushed one by one (fsync); more
 // share one flush of their file system (syncfs), which is far cheaper.
 constexpr std::size_t kFlushEachUpTo = 8;

@@ -1,6 +1,6 @@
 // Trashing and emptying, each against a plain anchor doing the same work in
 // the same run, the two taking turns: for trashing, a loop that writes the
-// info files of each run of 2048 items, flushes them with one syncfs as ours
+// info files of each run of 64 items, flushes them with one syncfs as ours
 // does, then renames the items (and trash-cli's trash-put when installed);
 // for emptying, `rm -rf` of a tree built alike just before (and trash-cli's
 // trash-empty). Every tree is written back to disk before its timed part.
@@ -22,7 +22,7 @@ namespace bench {
 
 namespace {
 
-constexpr std::size_t kRunLength = 2048;  // info files per flush, as the trashing code has it
+constexpr std::size_t kRunLength = 64;  // info files per flush, as the trashing code has it
 
 double trash_ours(int files)
 {
@@ -39,7 +39,7 @@ double trash_ours(int files)
     return seconds;
 }
 
-// The least a trashing loop must do with the same flushing: per run of 2048,
+// The least a trashing loop must do with the same flushing: per run of 64,
 // an info file per item, one syncfs, then the renames.
 double trash_anchor(int files)
 {

@@ -7,6 +7,7 @@
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -219,6 +220,71 @@ TEST_F(TrashPut, AWriterKilledAtAnyMomentLeavesOnlyWholeInfoFiles)
     if (have_program("trash-list")) {
         const std::string listed = trash_list();
         EXPECT_EQ(listed.find("Parse Error: " + info), std::string::npos) << listed;
+    }
+}
+
+// A drop of thousands of files killed at any moment leaves at most 64 info
+// files without their item (each one an item that every peer lists and cannot
+// find), and loses no original: each is where it was or in the trash.
+TEST_F(TrashPut, AKilledLargeDropLeavesAtMost64InfoFilesWithoutTheirItem)
+{
+    constexpr int kItems = 3000;
+    constexpr std::size_t kMostWithoutItem = 64;
+    std::mt19937 random(std::random_device {}());
+    std::chrono::microseconds whole_drop {0};
+    std::chrono::microseconds killed_after {0};
+    // Trial 0 is not killed: it times a whole drop, so that the kills of the
+    // others fall at random moments anywhere within one.
+    for (int trial = 0; trial < 6; ++trial) {
+        const std::string folder = "k" + std::to_string(trial);
+        ::mkdir((work_ + "/" + folder).c_str(), 0700);
+        std::vector<std::string> paths;
+        for (int i = 0; i < kItems; ++i)
+            paths.push_back(make_file(folder + "/" + std::to_string(i), std::to_string(i)));
+        shell::TrashEnvironment env = env_;
+        env.xdg_data_home = tmp_ / ("data" + std::to_string(trial));
+        ::mkdir(env.xdg_data_home.c_str(), 0700);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TrashPutter putter(env);
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+            putter.trash_all(paths);
+            ::_exit(0);
+        }
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        const auto started = std::chrono::steady_clock::now();
+        ::close(ready[0]);
+        ::close(ready[1]);
+        if (trial == 0) {
+            ::waitpid(child, nullptr, 0);
+            whole_drop = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        } else {
+            killed_after = std::chrono::microseconds(
+                std::uniform_int_distribution<long>(0, whole_drop.count())(random));
+            std::this_thread::sleep_until(started + killed_after);
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        const std::string trash = env.xdg_data_home + "/Trash";
+        const Names files = names_in(trash + "/files");
+        std::size_t without_item = 0;
+        for (const std::string& name : names_in(trash + "/info"))
+            if (name.ends_with(".trashinfo") &&
+                !std::binary_search(files.begin(), files.end(), name.substr(0, name.size() - 10)))
+                ++without_item;
+        EXPECT_LE(without_item, kMostWithoutItem) << "killed after " << killed_after.count() << " us of a drop of "
+                                                  << whole_drop.count() << " us";
+        for (int i = 0; i < kItems; ++i) {
+            const std::string name = std::to_string(i);
+            const std::string where = exists_no_follow(paths[i]) ? paths[i] : trash + "/files/" + name;
+            ASSERT_TRUE(exists_no_follow(where)) << "lost: " << paths[i];
+            EXPECT_EQ(read_file(where), name) << where;
+            if (where != paths[i])
+                EXPECT_TRUE(exists_no_follow(trash + "/info/" + name + ".trashinfo")) << name;
+        }
     }
 }
 
