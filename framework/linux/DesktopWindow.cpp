@@ -3,7 +3,7 @@
 // toolkit's geometry is the position.
 #include "framework/DesktopWindow.h"
 
-#include "shell/linux/desktop_window.h"
+#include "shell/desktop_window.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

@@ -4,7 +4,7 @@
 // where the window is.
 #include "framework/DesktopWindow.h"
 
-#include "shell/windows/tool_window.h"
+#include "shell/desktop_window.h"
 
 #include <QRect>
 #include <QWidget>

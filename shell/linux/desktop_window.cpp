@@ -1,4 +1,4 @@
-#include "shell/linux/desktop_window.h"
+#include "shell/desktop_window.h"
 
 #include <xcb/xcb.h>
 
@@ -73,8 +73,9 @@ constexpr std::uint32_t kStateAdd = 1;
 
 }  // namespace
 
-void mark_as_tool_window(xcb_connection_t* connection, std::uint32_t window)
+void mark_as_tool_window(X11Connection display, std::uint32_t window)
 {
+    auto* connection = static_cast<xcb_connection_t*>(display);
     if (!connection || !window)
         return;
     const auto atoms = intern(connection, std::array{"_NET_WM_STATE", "_NET_WM_DESKTOP", "_NET_WM_STATE_SKIP_TASKBAR",
@@ -103,9 +104,10 @@ void mark_as_tool_window(xcb_connection_t* connection, std::uint32_t window)
     xcb_flush(connection);
 }
 
-void name_window(xcb_connection_t* connection, std::uint32_t window, std::string_view title,
+void name_window(X11Connection display, std::uint32_t window, std::string_view title,
                  std::string_view instance, std::string_view class_name)
 {
+    auto* connection = static_cast<xcb_connection_t*>(display);
     if (!connection || !window)
         return;
     const auto [netName, utf8] = intern(connection, std::array{"_NET_WM_NAME", "UTF8_STRING"});
@@ -121,8 +123,9 @@ void name_window(xcb_connection_t* connection, std::uint32_t window, std::string
     xcb_flush(connection);
 }
 
-void ask_for_every_workspace(xcb_connection_t* connection, std::uint32_t window)
+void ask_for_every_workspace(X11Connection display, std::uint32_t window)
 {
+    auto* connection = static_cast<xcb_connection_t*>(display);
     if (!connection || !window)
         return;
     const auto [desktop, state, sticky] =
@@ -136,8 +139,9 @@ void ask_for_every_workspace(xcb_connection_t* connection, std::uint32_t window)
     xcb_flush(connection);
 }
 
-std::string window_manager_name(xcb_connection_t* connection)
+std::string window_manager_name(X11Connection display)
 {
+    auto* connection = static_cast<xcb_connection_t*>(display);
     if (!connection)
         return {};
     const auto [check, netName, utf8] =
@@ -164,8 +168,9 @@ std::string window_manager_name(xcb_connection_t* connection)
     return name;
 }
 
-std::optional<ScreenPoint> window_position(xcb_connection_t* connection, std::uint32_t window)
+std::optional<ScreenPoint> window_position(X11Connection display, std::uint32_t window)
 {
+    auto* connection = static_cast<xcb_connection_t*>(display);
     if (!connection || !window)
         return std::nullopt;
     const xcb_window_t root = root_of(connection, window);

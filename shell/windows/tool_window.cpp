@@ -1,4 +1,4 @@
-#include "shell/windows/tool_window.h"
+#include "shell/desktop_window.h"
 
 #include <windows.h>
 

@@ -23,9 +23,6 @@ import sys
 # included header). Each is a fault waiting for its fix; remove its line with
 # the fix (the check fails on a line that no longer matches).
 KNOWN_EXCEPTIONS = [
-    # The window's desktop marks call shell's platform code directly.
-    ("framework/linux/DesktopWindow.cpp", "shell/linux/desktop_window.h"),
-    ("framework/windows/DesktopWindow.cpp", "shell/windows/tool_window.h"),
     # The Windows trash commands use the recycle bin's own calls.
     ("gadget/windows/ShellBinCommands.cpp", "shell/windows/open_bin.h"),
     ("gadget/windows/ShellBinCommands.cpp", "shell/windows/recycle_bin.h"),
