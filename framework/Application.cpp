@@ -24,8 +24,11 @@ TApplication::~TApplication()
 void TApplication::SetTitle(const QString& title)
 {
     title_ = title;
+    // The name only, not the display name: with a display name set, the
+    // toolkit appends it to every window title ("Interval - Trashlet"), and
+    // each dialog carries exactly its own caption. The display name still
+    // reads as the title where the desktop lists the program.
     QApplication::setApplicationName(title);
-    QApplication::setApplicationDisplayName(title);
 }
 
 void TApplication::Guard(const std::function<void()>& work)
