@@ -63,6 +63,9 @@ void BackgroundJob::PollProgress(QProgressDialog& progressWindow, const QElapsed
         if (asking_ || started.elapsed() < kShowProgressAfterMs)
             return;
         progressWindow.show();
+        // Over the window the drop came from, as the questions come.
+        progressWindow.raise();
+        progressWindow.activateWindow();
     }
     const auto total = total_.load();
     if (total > 0) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QSysInfo>
 #include <QUrl>
@@ -83,7 +84,12 @@ void TForm1::dropEvent(QDropEvent* event)
     } else {
         event->acceptProposedAction();
     }
-    Application->Guard([&] { WMDropFiles(paths); });
+    // The source waits for this handler to return: inside DoDragDrop on
+    // Windows, for XdndFinished on X11. The drop is taken on once it has
+    // finished, as the shell's drop message is, so that the question it
+    // asks never keeps the file manager waiting.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { Application->Guard([&] { WMDropFiles(paths); }); }, Qt::QueuedConnection);
 }
 
 void TForm1::WMDropFiles(const QStringList& droppedPaths)

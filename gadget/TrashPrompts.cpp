@@ -1,6 +1,7 @@
 #include "gadget/TrashPrompts.h"
 
 #include "framework/dialogs/MessageDialogs.h"
+#include "framework/dialogs/ToFront.h"
 #include "shell/open_trash.h"
 
 #include <QMessageBox>
@@ -12,7 +13,7 @@ namespace {
 
 TrashPrompts::FailureChoice AskSkipOrStop(QWidget* owner, const QString& path, const QString& reason)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Move to Trash"),
+    ToFrontOnShow<QMessageBox> box(QMessageBox::Warning, QStringLiteral("Move to Trash"),
                     QStringLiteral("\"%1\" could not be moved to the trash: %2").arg(path, reason), QMessageBox::NoButton,
                     owner);
     QPushButton* skip = box.addButton(QStringLiteral("Skip"), QMessageBox::AcceptRole);
@@ -24,7 +25,7 @@ TrashPrompts::FailureChoice AskSkipOrStop(QWidget* owner, const QString& path, c
 
 bool AskDeleteForGood(QWidget* owner, const QString& path, const QString& reason)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Move to Trash"),
+    ToFrontOnShow<QMessageBox> box(QMessageBox::Warning, QStringLiteral("Move to Trash"),
                     QStringLiteral("\"%1\" cannot be moved to the trash: %2\n\n"
                                    "Delete it permanently instead? It cannot be restored.")
                         .arg(path, reason),
@@ -43,7 +44,7 @@ void ShowFailures(QWidget* owner, const QString& caption, const QStringList& fai
     QStringList lines = failures.mid(0, kShown);
     if (failures.size() > kShown)
         lines << QStringLiteral("... and %1 more").arg(failures.size() - kShown);
-    QMessageBox box(QMessageBox::Critical, caption,
+    ToFrontOnShow<QMessageBox> box(QMessageBox::Critical, caption,
                     QStringLiteral("Some items could not be deleted:\n\n") + lines.join(QLatin1Char('\n')),
                     QMessageBox::Ok, owner);
     box.exec();

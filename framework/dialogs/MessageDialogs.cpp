@@ -1,6 +1,7 @@
 #include "framework/dialogs/MessageDialogs.h"
 
 #include "framework/dialogs/CentreOnScreen.h"
+#include "framework/dialogs/ToFront.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -22,7 +23,7 @@ std::function<void()>& BeepSink()
 bool Ask(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
          bool defaultYes)
 {
-    QMessageBox box(icon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    ToFrontOnShow<QMessageBox> box(icon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("ConfirmBox"));
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);

@@ -28,6 +28,13 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths)
     names.reserve(static_cast<std::size_t>(paths.size()));
     for (const QString& path : paths)
         names.push_back(QDir::toNativeSeparators(path).toStdWString());
+    // The drop came from another program, which still has the focus: the
+    // gadget takes it, so that the shell's question, which it owns, opens
+    // in front rather than behind that program's window.
+    if (owner) {
+        owner->window()->raise();
+        owner->window()->activateWindow();
+    }
     // The shell's result is not used: it reports its own errors.
     shell::windows::delete_to_recycle_bin(NativeWindow(owner), names);
 }

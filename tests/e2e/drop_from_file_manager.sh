@@ -3,7 +3,8 @@
 # drop; declined, everything stays and the tile does not change; agreed, the items
 # land in the trash, trash-cli lists them with their original paths, and the count
 # on the tile rises at once although automatic updates are off. Several files and a
-# folder in one drag make one question.
+# folder in one drag make one question. The drop is finished for the file manager
+# before the question shows, and the question comes to the front with the focus.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/drop_lib.sh"
@@ -19,7 +20,7 @@ echo second >"$files/$victim"
 
 printf '[Config]\nLeft=100\nTop=120\nAutoUpdate=0\n' >"$E2E_SETTINGS_FILE"
 e2e_start_gadget || e2e_die "the gadget did not show its window"
-e2e_start_file_manager "$files"
+drop_start_traced_file_manager "$files"
 read -r gadget_x gadget_y _ _ < <(e2e_geometry "$E2E_GADGET_WINDOW")
 target_x=$((gadget_x + 32)) target_y=$((gadget_y + 32))
 info=$XDG_DATA_HOME/Trash/info
@@ -41,13 +42,18 @@ drop_tile "$shots/empty.png"
 # answer key | the file is still in its folder afterwards | items in the trash
 for case in "Escape|yes|0" "Return|no|1"; do
   IFS='|' read -r key stays listed <<<"$case"
+  finished_before=$(drop_finished_count)
   if ! drop_drag_until_asked "$icon_x" "$icon_y" "$target_x" "$target_y"; then
     e2e_fail "a drop asks before it trashes (answer $key)" "no question window appeared"
     continue
   fi
   e2e_pass "a drop asks before it trashes (answer $key)"
-  e2e_check_eq "the question is the gadget's own" '"Move to Trash"' \
-    "$(e2e_window_property "$(drop_questions | head -n 1)" WM_NAME)"
+  question=$(drop_questions | head -n 1)
+  e2e_check "the file manager's drop had finished when the question showed" \
+    test "$(drop_finished_count)" -gt "$finished_before"
+  e2e_check_eq "the question is the gadget's own, its caption alone" '"Move to Trash"' "$(e2e_window_property "$question" _NET_WM_NAME)"
+  e2e_check_eq "the question stands for the gadget" "$((E2E_GADGET_WINDOW))" "$(drop_transient_for "$question")"
+  e2e_check "the question has the focus" e2e_wait_until 2 drop_is_active "$question"
   drop_answer "$key"
   e2e_check "the question closes after $key" e2e_wait_until 5 drop_no_question
   sleep 0.3

@@ -54,3 +54,29 @@ drop_answer() {
 }
 
 drop_different_picture() { ! drop_same_picture "$@"; }
+
+# drop_start_traced_file_manager DIR: e2e_start_file_manager, with pcmanfm's
+# X connection going through xtrace, whose log (DROP_TRACE) shows each drag
+# and drop message the file manager receives.
+drop_start_traced_file_manager() {
+  e2e_require xtrace
+  local fake=$((500 + $$ % 400))
+  while [[ -e /tmp/.X11-unix/X$fake ]]; do fake=$((fake + 1)); done
+  DROP_TRACE=$E2E_ROOT/logs/pcmanfm-x11.trace
+  e2e__start xtrace xtrace --nocopyauthentication --keeprunning -D ":$fake" -d "$DISPLAY" -o "$DROP_TRACE"
+  e2e_wait_until 5 test -S "/tmp/.X11-unix/X$fake" || e2e_die "xtrace did not start"
+  DISPLAY=:$fake e2e_start_file_manager "$@"
+}
+
+# The drops the file manager has seen finished by their target (XdndFinished).
+drop_finished_count() { grep -c 'ClientMessage.*"XdndFinished"' "$DROP_TRACE" 2>/dev/null || true; }
+
+# drop_is_active WINDOW: WINDOW is the window manager's active window.
+drop_is_active() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$(printf '%d' "$1")" ]]; }
+
+# drop_transient_for WINDOW: the window WINDOW stands for (WM_TRANSIENT_FOR), as a number.
+drop_transient_for() {
+  local owner
+  owner=$(xprop -id "$1" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*')
+  echo $((owner))
+}

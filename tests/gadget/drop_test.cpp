@@ -169,8 +169,9 @@ protected:
 
     // Drags `urls` onto the window at `at` and drops them, as the window
     // system does: enter, move, drop, then the events the drop posted. The
-    // answer tells whether the gadget accepted the drag on entering.
-    static bool Drop(TForm1& form, const QList<QUrl>& urls, QPoint at = {32, 32})
+    // answer tells whether the gadget accepted the drag on entering;
+    // `atDropReturn` what the source learnt when the drop returned to it.
+    bool Drop(TForm1& form, const QList<QUrl>& urls, QPoint at = {32, 32})
     {
         QMimeData data;
         data.setUrls(urls);
@@ -183,6 +184,7 @@ protected:
         QCoreApplication::sendEvent(window, &move);
         QDropEvent drop(QPointF(at + QPoint(1, 0)), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &drop);
+        atDropReturn = {drop.isAccepted(), drop.dropAction(), static_cast<int>(questions.size())};
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         return accepted;
@@ -204,6 +206,11 @@ protected:
         return items;
     }
 
+    struct DropReturn {
+        bool accepted = false;
+        Qt::DropAction action = Qt::IgnoreAction;
+        int questionsAsked = -1;
+    } atDropReturn;
     std::optional<testing_support::EnvGuard> dataHome;
     std::string drops;
     bool confirm = true;
@@ -235,6 +242,22 @@ TEST_F(DropTest, OneConfirmedFileGoesToTheTrashAndTheCountRisesAtOnce)
     if (const auto listed = Output("trash-list"))
         EXPECT_NE(listed->find(" " + file + "\n"), std::string::npos) << *listed;
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The source is told the drop is done (a copy: the gadget moves the files
+// itself) before the question is asked, so it never waits for the answer.
+TEST_F(DropTest, TheDropReturnsToItsSourceBeforeTheQuestionIsAsked)
+{
+    auto form = ShownGadget();
+    const std::string file = Make("a.txt");
+
+    EXPECT_TRUE(Drop(*form, Urls({file})));
+
+    EXPECT_TRUE(atDropReturn.accepted);
+    EXPECT_EQ(atDropReturn.action, Qt::CopyAction);
+    EXPECT_EQ(atDropReturn.questionsAsked, 0) << "asked inside the drop";
+    EXPECT_EQ(questions.size(), 1) << "asked once the drop had returned";
+    EXPECT_FALSE(Exists(file));
 }
 
 TEST_F(DropTest, SeveralFilesAndAFolderAskOnceAndGoInTheOrderOfTheDrop)

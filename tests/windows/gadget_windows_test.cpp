@@ -134,6 +134,11 @@ TEST_F(WindowsGadget, ADropGoesToTheRecycleBinAndShowsInTheCount)
     {
         const ShellDialogAnswerer yes(IDYES);
         QCoreApplication::sendEvent(form.get(), &drop);
+        // The drop returns to its source (inside DoDragDrop) first.
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(yes.answered(), 0) << "the shell was asked inside the drop";
+        EXPECT_TRUE(fs::exists(a));
+        QCoreApplication::sendPostedEvents();
         EXPECT_GE(yes.answered(), 1) << "the shell asked once for the drop";
     }
     EXPECT_FALSE(fs::exists(a));
