@@ -11,6 +11,7 @@
 #include "framework/Timer.h"
 #include "framework/dialogs/ColorDialog.h"
 #include "framework/dialogs/PictureDialog.h"
+#include "gadget/FormDesign.h"
 #include "shell/bin_counter.h"
 
 #include <QCloseEvent>
@@ -19,8 +20,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 
 namespace {
+
+namespace design = form_design;
 
 // A built-in picture with its sharper version for a display scale of 2
 // (the same name with "@2x" before the extension), read only where a screen
@@ -72,56 +77,56 @@ TForm1::~TForm1() = default;
 
 void TForm1::CreateLayers()
 {
-    ImaTile = new TImage(this, QStringLiteral("ImaTile"));
+    ImaTile = new TImage(this, QString::fromLatin1(design::kImaTile.name));
     ImaTile->SetAutoSize(true);
     SetBuiltInPicture(ImaTile, ":/images/tile.bmp");
-    ImaTile->move(0, 0);
-    ImaTile->SetLayerEnabled(false);
+    ImaTile->move(design::kImaTile.corner);
+    ImaTile->SetLayerEnabled(design::kImaTile.takesMouse);
 
-    ImaGomi = new TImage(this, QStringLiteral("ImaGomi"));
-    ImaGomi->setGeometry(0, 0, 64, 64);
+    // 64 x 64 until it gets its first bin picture.
+    ImaGomi = new TImage(this, QString::fromLatin1(design::kImaGomi.name));
+    ImaGomi->setGeometry(QRect(design::kImaGomi.corner, QSize(64, 64)));
     ImaGomi->SetAutoSize(true);
     ImaGomi->SetTransparent(true);
-    ImaGomi->SetLayerEnabled(false);
+    ImaGomi->SetLayerEnabled(design::kImaGomi.takesMouse);
 
-    // The three holders lie outside the 64 x 64 client area and are never
-    // seen; the bin picture takes copies of their pictures.
-    auto makeHolder = [this](const QString& name, int top, const char* resource) {
-        auto* holder = new TImage(this, name);
-        holder->setGeometry(80, top, 64, 64);
+    auto makeHolder = [this](const design::Layer& layer, const char* resource) {
+        auto* holder = new TImage(this, QString::fromLatin1(layer.name));
+        holder->setGeometry(QRect(layer.corner, QSize(64, 64)));
         holder->SetTransparent(true);
         holder->SetAutoSize(true);
         SetBuiltInPicture(holder, resource);
-        holder->SetLayerEnabled(false);
+        holder->SetLayerEnabled(layer.takesMouse);
         return holder;
     };
-    ImaEmpty = makeHolder(QStringLiteral("ImaEmpty"), 3, ":/images/empty.bmp");
-    ImaFull = makeHolder(QStringLiteral("ImaFull"), 72, ":/images/full.bmp");
-    ImaFull2 = makeHolder(QStringLiteral("ImaFull2"), 144, ":/images/full2.bmp");
+    ImaEmpty = makeHolder(design::kImaEmpty, ":/images/empty.bmp");
+    ImaFull = makeHolder(design::kImaFull, ":/images/full.bmp");
+    ImaFull2 = makeHolder(design::kImaFull2, ":/images/full2.bmp");
 }
 
 void TForm1::CreateLabels()
 {
-    auto makeLabel = [this](const QString& name, int left, int top, int colour) {
-        auto* label = new TLabel(this, name);
+    auto makeLabel = [this](const design::Layer& layer, int colour) {
+        auto* label = new TLabel(this, QString::fromLatin1(layer.name));
         QFont arial(QStringLiteral("Arial"));
         arial.setPixelSize(11);
         arial.setWeight(QFont::Normal);
         arial.setStyleHint(QFont::SansSerif);
         label->setFont(arial);
-        label->setGeometry(left, top, 21, 15);
+        label->setGeometry(QRect(layer.corner, layer.size));
         label->SetFontColor(colour);
         label->SetCaption(QStringLiteral("666"));
         return label;
     };
-    LabCnt2 = makeLabel(QStringLiteral("LabCnt2"), 4, 5, 0xFFFFFF);
-    LabCnt = makeLabel(QStringLiteral("LabCnt"), 3, 4, 0);
+    LabCnt2 = makeLabel(design::kLabCnt2, 0xFFFFFF);
+    LabCnt = makeLabel(design::kLabCnt, 0);
 
     // The animation strip is the topmost layer, shown only while it plays.
-    ImaAnime = new TImage(this, QStringLiteral("ImaAnime"));
+    ImaAnime = new TImage(this, QString::fromLatin1(design::kImaAnime.name));
     ImaAnime->SetTransparent(true);
     SetBuiltInPicture(ImaAnime, ":/images/anime.bmp");
-    ImaAnime->move(0, 0);
+    ImaAnime->move(design::kImaAnime.corner);
+    ImaAnime->SetLayerEnabled(design::kImaAnime.takesMouse);
     ImaAnime->hide();
 }
 
@@ -171,7 +176,13 @@ void TForm1::CreateMenu()
     Position1->SetSubmenu({AlwaysTop1, Lock1, Default1});
     Config1->SetSubmenu({AutoUpdate1, Anime1, Trayicon1, TilePicture1, Color1, Color2, Interval1, Objects1});
     PopupMenu1 = new TPopupMenu(this, QStringLiteral("PopupMenu1"));
-    PopupMenu1->SetItems({EmptyTrashlet1, Open1, ClearRecent1, N1, Position1, Config1, About1, N2, Close1, Animation1});
+    std::vector<TMenuItem*> entries;
+    for (const char* name : design::kMenuEntries) {
+        const auto made = std::find_if(ownedMenuItems_.begin(), ownedMenuItems_.end(),
+                                       [name](const auto& made) { return made->Name() == QLatin1String(name); });
+        entries.push_back(made->get());
+    }
+    PopupMenu1->SetItems(entries);
 }
 
 void TForm1::CreateDialogsAndTray()

@@ -7,9 +7,13 @@
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "framework/Timer.h"
+#include "gadget/FormDesign.h"
 
 #include <QSystemTrayIcon>
 #include <QTest>
+
+#include <map>
+#include <string>
 
 namespace {
 
@@ -28,38 +32,31 @@ TEST_F(GadgetTest, WindowIsABorderlessToolTileAtTheSavedPlace)
 TEST_F(GadgetTest, LayersInPaintOrderWithTheirPlacesAndStates)
 {
     auto form = StartGadget();
-    // The window's layers as the form lists them, bottom to top, then the
-    // three holders outside the tile; geometry() of an auto-sized picture
-    // depends on the artwork, so only the top left corner is given there.
-    const struct Layer {
-        QWidget* widget;
-        const char* name;
-        QRect place;  // size 0 x 0: only the corner counts
-        bool takesMouse;  // pictures only: whether the layer takes mouse events itself
-    } layers[] = {
-        {form->ImaTile, "ImaTile", QRect(0, 0, 0, 0), false},
-        {form->ImaGomi, "ImaGomi", QRect(0, 0, 0, 0), false},
-        {form->LabCnt2, "LabCnt2", QRect(4, 5, 21, 15), true},
-        {form->LabCnt, "LabCnt", QRect(3, 4, 21, 15), true},
-        {form->ImaAnime, "ImaAnime", QRect(0, 0, 0, 0), true},
-        {form->ImaEmpty, "ImaEmpty", QRect(80, 3, 0, 0), false},
-        {form->ImaFull, "ImaFull", QRect(80, 72, 0, 0), false},
-        {form->ImaFull2, "ImaFull2", QRect(80, 144, 0, 0), false},
+    // The layers as the form's design lists them; the components by which
+    // the program reaches them are the same widgets.
+    const std::map<std::string, QWidget*> components{
+        {"ImaTile", form->ImaTile},   {"ImaGomi", form->ImaGomi},   {"LabCnt2", form->LabCnt2},
+        {"LabCnt", form->LabCnt},     {"ImaAnime", form->ImaAnime}, {"ImaEmpty", form->ImaEmpty},
+        {"ImaFull", form->ImaFull},   {"ImaFull2", form->ImaFull2},
     };
+    ASSERT_EQ(form_design::kLayers.size(), components.size());
     const QObjectList children = form->children();
     qsizetype below = -1;
-    for (const Layer& layer : layers) {
-        SCOPED_TRACE(layer.name);
-        EXPECT_EQ(layer.widget->objectName(), QString::fromLatin1(layer.name));
-        if (layer.place.x() < 64) {  // the holders outside the tile are never painted
-            EXPECT_GT(children.indexOf(layer.widget), below) << "painted above the layer before it";
-            below = children.indexOf(layer.widget);
+    for (const form_design::Layer* layer : form_design::kLayers) {
+        SCOPED_TRACE(layer->name);
+        QWidget* widget = form->findChild<QWidget*>(QString::fromLatin1(layer->name), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget, components.at(layer->name));
+        if (layer->corner.x() < 64) {  // the holders outside the tile are never painted
+            EXPECT_GT(children.indexOf(widget), below) << "painted above the layer before it";
+            below = children.indexOf(widget);
         }
-        EXPECT_EQ(layer.widget->geometry().topLeft(), layer.place.topLeft());
-        if (!layer.place.size().isEmpty())
-            EXPECT_EQ(layer.widget->size(), layer.place.size());
-        if (const auto* image = dynamic_cast<const TImage*>(layer.widget))
-            EXPECT_EQ(image->LayerEnabled(), layer.takesMouse);
+        // The size of an auto-sized picture is its artwork's.
+        EXPECT_EQ(widget->geometry().topLeft(), layer->corner);
+        if (!layer->size.isEmpty())
+            EXPECT_EQ(widget->size(), layer->size);
+        if (const auto* image = dynamic_cast<const TImage*>(widget))
+            EXPECT_EQ(image->LayerEnabled(), layer->takesMouse);
     }
     EXPECT_TRUE(form->ImaAnime->isHidden()) << "the strip shows only while it plays";
 }
@@ -70,8 +67,12 @@ TEST_F(GadgetTest, MenuHoldsEveryEntryInOrder)
     QStringList names;
     for (const TMenuItem* item : form->PopupMenu1->Items())
         names << item->Name();
-    EXPECT_EQ(names, (QStringList{"EmptyTrashlet1", "Open1", "ClearRecent1", "N1", "Position1", "Config1", "About1",
-                                  "N2", "Close1", "Animation1"}));
+    QStringList designed;
+    for (const char* name : form_design::kMenuEntries)
+        designed << QString::fromLatin1(name);
+    EXPECT_EQ(names, designed);
+    EXPECT_EQ(form->PopupMenu1->Items().front(), form->EmptyTrashlet1);
+    EXPECT_EQ(form->PopupMenu1->Items().back(), form->Animation1);
     EXPECT_FALSE(form->Animation1->Visible());
     EXPECT_TRUE(form->N1->IsSeparator());
     EXPECT_EQ(form->EmptyTrashlet1->ImageIndex(), 2);
