@@ -163,6 +163,7 @@ public:
         shown_path_ = shown_path;
         listed_ = listed;
         top_gone_ = false;
+        top_missing_ = false;
         not_listed_ = false;
         const std::optional<Place> boundary = place_of(parent_fd);
         if (!boundary) {
@@ -179,7 +180,9 @@ public:
                     finish_level(parent_fd, parent_opened_up);
             }
         }
-        return not_listed_ ? Removal::NotListed : top_gone_ ? Removal::Gone : Removal::Failed;
+        return not_listed_ ? Removal::NotListed : top_missing_ ? Removal::Missing
+             : top_gone_                                     ? Removal::Gone
+                                                             : Removal::Failed;
     }
 
 private:
@@ -236,7 +239,7 @@ private:
             const int error = errno;
             if (error == ENOENT) {
                 if (levels_.empty())
-                    top_gone_ = true;
+                    top_missing_ = true;
                 return false;
             }
             if ((error == ENOTDIR || error == ELOOP) && listed_ && levels_.empty()) {
@@ -390,6 +393,7 @@ private:
     Place boundary_;  // the file system the tree lies on
     const ListedIdentity* listed_ = nullptr;
     bool top_gone_ = false;
+    bool top_missing_ = false;  // the top was not there to remove
     bool not_listed_ = false;
 };
 
@@ -401,37 +405,42 @@ bool remove_entry(int dir_fd, const char* name, unsigned char type, const std::s
                   std::vector<DeleteFailure>& failures)
 {
     bool opened_up = false;
+    const auto gone = [](Removal removal) { return removal == Removal::Gone || removal == Removal::Missing; };
     if (type == DT_DIR)
-        return TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up) == Removal::Gone;
+        return gone(TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up));
     const int e = unlink_in(dir_fd, name, 0, opened_up);
     if (e == 0)
         return true;
     if (e == EISDIR)  // the type was unknown or stale
-        return TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up) == Removal::Gone;
+        return gone(TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up));
     failures.push_back({shown_path, error_text(e)});
     return false;
 }
 
-Removal remove_listed_entry(int dir_fd, const char* name, const ListedIdentity& listed,
-                            const std::string& shown_path, std::vector<DeleteFailure>& failures)
+Removal remove_checked_entry(int dir_fd, const char* name, const struct stat& checked,
+                             const std::string& shown_path, std::vector<DeleteFailure>& failures)
 {
-    struct stat st {};
-    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return Removal::Gone;
-        failures.push_back({shown_path, error_text(errno)});
-        return Removal::Failed;
-    }
-    if (st.st_dev != listed.dev || st.st_ino != listed.ino)
-        return Removal::NotListed;
     bool opened_up = false;
-    if (S_ISDIR(st.st_mode))  // checked again once open
+    if (S_ISDIR(checked.st_mode)) {
+        const ListedIdentity listed {checked.st_dev, checked.st_ino};
         return TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up, &listed);
-    if (const int e = unlink_in(dir_fd, name, 0, opened_up)) {
-        failures.push_back({shown_path, error_text(e)});
-        return Removal::Failed;
     }
-    return Removal::Gone;
+    if (::unlinkat(dir_fd, name, 0) == 0)
+        return Removal::Gone;
+    int e = errno;
+    if (e == ENOENT)
+        return Removal::Missing;
+    if (e == EISDIR)  // a folder has the name now
+        return Removal::NotListed;
+    if (permission_error(e) && open_up(dir_fd)) {
+        if (::unlinkat(dir_fd, name, 0) == 0)
+            return Removal::Gone;
+        e = errno;
+        if (e == ENOENT)
+            return Removal::Missing;
+    }
+    failures.push_back({shown_path, error_text(e)});
+    return Removal::Failed;
 }
 
 }  // namespace shell::detail

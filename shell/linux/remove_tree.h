@@ -3,6 +3,7 @@
 #include "shell/trash_empty.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -24,15 +25,19 @@ struct ListedIdentity {
 };
 
 enum class Removal {
-    Gone,       // removed, or already missing
+    Gone,       // removed by this call
+    Missing,    // not there any more: another program took it away
     Failed,     // not (wholly) removed; the failures say why
     NotListed,  // something else has the name now: left alone
 };
 
-// Removes `name` of `dir_fd` as remove_entry does, but only while it is the
-// entry that was listed; something else under its name stays.
-Removal remove_listed_entry(int dir_fd, const char* name, const ListedIdentity& listed,
-                            const std::string& shown_path, std::vector<DeleteFailure>& failures);
+// Removes `name` of `dir_fd` as remove_entry does, for an entry that the
+// caller has just found to be the one it listed: `checked` is what fstatat
+// (not following links) said of it. A folder is checked once more when open,
+// so that another one that took its place meanwhile stays; so does a folder
+// that took the place of a listed file.
+Removal remove_checked_entry(int dir_fd, const char* name, const struct stat& checked,
+                             const std::string& shown_path, std::vector<DeleteFailure>& failures);
 
 // strerror for threads: the message of `error`.
 std::string error_text(int error);

@@ -2,6 +2,7 @@
 
 #include "shell/linux/posix_io.h"
 #include "shell/linux/remove_tree.h"
+#include "shell/linux/trash_empty_hooks.h"
 #include "shell/linux/mount_table.h"
 #include "shell/linux/trash_dirs.h"
 #include "shell/linux/volumes.h"
@@ -56,7 +57,7 @@ void for_each_name(int dir_fd, Visit visit)
     ::closedir(dir);
 }
 
-TrashDirListing list_one(const std::string& trash_dir)
+TrashDirListing list_one(const std::string& trash_dir, const TrashEmptyHooks& hooks)
 {
     TrashDirListing listing;
     listing.dir = trash_dir;
@@ -64,183 +65,238 @@ TrashDirListing list_one(const std::string& trash_dir)
     if (!trash)
         return listing;
 
-    // name -> index in entries, for the items that have an info file
-    std::unordered_map<std::string, std::size_t> by_name;
-    const Fd info(open_folder(trash.get(), "info"));
+    // files/ first, info/ second (see list_trash_contents): a files/ entry
+    // whose info file is not found by the later read is none on its way in.
+    std::unordered_map<std::string, std::size_t> by_name;  // name -> index in entries
     struct stat st {};
+    {
+        const Fd files(open_folder(trash.get(), "files"));
+        for_each_name(files.get(), [&](const char* name) {
+            if (::fstatat(files.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return;  // gone meanwhile
+            TrashDirListing::Entry entry;
+            entry.name = name;
+            entry.has_file = true;
+            entry.type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            entry.file_dev = st.st_dev;
+            entry.file_ino = st.st_ino;
+            by_name.emplace(entry.name, listing.entries.size());
+            listing.entries.push_back(std::move(entry));
+        });
+    }
+    if (hooks.between_reads)
+        hooks.between_reads(trash_dir);
+    const Fd info(open_folder(trash.get(), "info"));
+    std::string item_name;
     for_each_name(info.get(), [&](const char* name) {
         const std::string_view n(name);
         if (n.size() <= kInfoSuffix.size() || !n.ends_with(kInfoSuffix))
             return;  // not an item's info file: not ours to delete
         if (::fstatat(info.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return;  // gone meanwhile
-        TrashDirListing::Entry entry;
-        entry.name = n.substr(0, n.size() - kInfoSuffix.size());
+        item_name.assign(n.substr(0, n.size() - kInfoSuffix.size()));
+        const auto found = by_name.find(item_name);
+        TrashDirListing::Entry& entry = found != by_name.end() ? listing.entries[found->second] : listing.entries.emplace_back();
+        entry.name = item_name;
         entry.has_info = true;
         entry.info_dev = st.st_dev;
         entry.info_ino = st.st_ino;
         entry.info_size = st.st_size;
         entry.info_mtime_ns = nanoseconds(st.st_mtim);
-        by_name.emplace(entry.name, listing.entries.size());
-        listing.entries.push_back(std::move(entry));
+        entry.info_ctime_ns = nanoseconds(st.st_ctim);
     });
-    std::vector<TrashDirListing::Entry> orphans;
-    const Fd files(open_folder(trash.get(), "files"));
-    for_each_name(files.get(), [&](const char* name) {
-        if (::fstatat(files.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return;  // gone meanwhile
-        const auto found = by_name.find(name);
-        TrashDirListing::Entry& entry = found != by_name.end() ? listing.entries[found->second] : orphans.emplace_back();
-        entry.name = name;
-        entry.has_file = true;
-        entry.type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        entry.file_dev = st.st_dev;
-        entry.file_ino = st.st_ino;
-    });
-    listing.entries.insert(listing.entries.end(), std::make_move_iterator(orphans.begin()),
-                           std::make_move_iterator(orphans.end()));
     listing.has_directorysizes = ::fstatat(trash.get(), "directorysizes", &st, AT_SYMLINK_NOFOLLOW) == 0;
     return listing;
 }
 
-// Turns units of work (a files/ entry or an info file each) into the
-// (done, total) calls of EmptyProgress: one call per entry's worth.
+// Reports (done, total) to EmptyProgress, one entry at a time.
 class ProgressReport final {
 public:
     ProgressReport(const TrashListing& listing, const EmptyProgress& progress)
         : progress_(progress), total_(listing.entry_count())
     {
-        for (const auto& dir : listing.dirs)
-            units_ += units_of(dir);
     }
 
-    static std::size_t units_of(const TrashDirListing& dir)
+    void advance(std::size_t entries = 1)
     {
-        std::size_t n = 0;
-        for (const auto& entry : dir.entries)
-            n += (entry.has_file ? 1 : 0) + (entry.has_info ? 1 : 0);
-        return n;
-    }
-
-    void advance(std::size_t units)
-    {
-        units_done_ += units;
-        if (!progress_)
-            return;
-        const std::size_t reached = units_done_ >= units_ ? total_ : total_ * units_done_ / units_;
-        while (reported_ < reached)
-            progress_(++reported_, total_);
+        for (; entries > 0 && done_ < total_; --entries)
+            if (progress_)
+                progress_(++done_, total_);
+            else
+                ++done_;
     }
 
 private:
     const EmptyProgress& progress_;
     std::size_t total_;
-    std::size_t units_ = 0;
-    std::size_t units_done_ = 0;
-    std::size_t reported_ = 0;
+    std::size_t done_ = 0;
 };
 
-// Indexes of the entries that pass `keep`, ordered by the inode `ino` gives.
-template <typename Keep, typename Ino>
-std::vector<std::size_t> in_inode_order(const std::vector<TrashDirListing::Entry>& entries, Keep keep, Ino ino)
+// Indexes of the entries ordered by the inode of their first half (the file,
+// or the info file of one without a file): deleting in that order keeps the
+// metadata writes close together, and an item's info file was mostly written
+// just before its file was moved in, so the info files follow in near order.
+std::vector<std::size_t> in_inode_order(const std::vector<TrashDirListing::Entry>& entries)
 {
-    std::vector<std::size_t> order;
-    order.reserve(entries.size());
+    std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
+    keyed.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (keep(i))
-            order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ino(entries[a]) < ino(entries[b]); });
+        keyed.emplace_back(entries[i].has_file ? entries[i].file_ino : entries[i].info_ino, i);
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const auto& [ino, i] : keyed)
+        order.push_back(i);
     return order;
 }
 
-// True when the info file of `entry` is still the one listed and may go with
-// its item: an info file listed without its item goes only as a leftover, when
-// it is old enough not to be one on its way (a time far ahead of ours is as
-// good as old) and its item has not arrived since.
-bool info_may_go(int info_fd, int files_fd, const TrashDirListing::Entry& entry, const std::string& info_name,
-                 std::int64_t now)
+// True when `seconds` (a file's time) lies kLeftoverInfoAge or more from
+// `now`; a time far ahead of ours (a clock that was wrong) is as good as old.
+bool is_old(std::int64_t seconds, std::int64_t now)
 {
-    struct stat st {};
-    if (::fstatat(info_fd, info_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        static_cast<std::uint64_t>(st.st_dev) != entry.info_dev || static_cast<std::uint64_t>(st.st_ino) != entry.info_ino ||
-        st.st_size != entry.info_size || nanoseconds(st.st_mtim) != entry.info_mtime_ns)
-        return false;
-    if (entry.has_file)
-        return true;
-    const std::int64_t age = now - st.st_mtim.tv_sec;
-    if (age < kLeftoverInfoAge && age > -kLeftoverInfoAge)
-        return false;
-    return files_fd >= 0 && ::fstatat(files_fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    const std::int64_t age = now - seconds;
+    return age >= kLeftoverInfoAge || age <= -kLeftoverInfoAge;
 }
+
+bool is_listed_info(const struct stat& st, const TrashDirListing::Entry& entry)
+{
+    return static_cast<std::uint64_t>(st.st_dev) == entry.info_dev && static_cast<std::uint64_t>(st.st_ino) == entry.info_ino &&
+           st.st_size == entry.info_size && nanoseconds(st.st_mtim) == entry.info_mtime_ns &&
+           nanoseconds(st.st_ctim) == entry.info_ctime_ns;
+}
+
+bool is_listed_file(const struct stat& st, const TrashDirListing::Entry& entry)
+{
+    return static_cast<std::uint64_t>(st.st_dev) == entry.file_dev && static_cast<std::uint64_t>(st.st_ino) == entry.file_ino;
+}
+
+// The open files/ and info/ folders of one trash, or why they did not open.
+struct TrashFolders {
+    Fd files;
+    int files_error = 0;
+    Fd info;
+    int info_error = 0;
+};
+
+// Deals with one listed entry: deletes it when it is still what was listed,
+// the file first and its info file at once after it.
+class EntryRemoval final {
+public:
+    EntryRemoval(const TrashDirListing& listing, const TrashFolders& folders, const TrashEmptyHooks& hooks,
+                 std::vector<DeleteFailure>& failures)
+        : listing_(listing), folders_(folders), hooks_(hooks), failures_(failures)
+    {
+    }
+
+    void remove(const TrashDirListing::Entry& entry)
+    {
+        info_name_.assign(entry.name).append(kInfoSuffix);
+        if (!entry.has_file) {
+            remove_leftover_info(entry);
+            return;
+        }
+        // The file half: still the listed one?
+        struct stat file {};
+        if (!stat_in(folders_.files.get(), folders_.files_error, "/files/", entry.name, file))
+            return;  // gone (restored, or deleted by another program): its info file is not ours
+        if (!is_listed_file(file, entry))
+            return;  // another item has the name now
+        // The info half: for an item, still the listed one; for a file
+        // listed without one, still none, and the file no newcomer.
+        struct stat info {};
+        if (entry.has_info) {
+            if (!stat_in(folders_.info.get(), folders_.info_error, "/info/", info_name_, info) ||
+                !is_listed_info(info, entry))
+                return;  // being restored, or restored and trashed again: another item
+        } else {
+            if (!is_old(file.st_ctim.tv_sec, now()))
+                return;  // it may have just been moved in
+            if (!folders_.info || ::fstatat(folders_.info.get(), info_name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ||
+                errno != ENOENT)
+                return;  // it has an info file now (or none can be told): an item
+        }
+        shown_.assign(listing_.dir).append("/files/").append(entry.name);
+        const auto removal = detail::remove_checked_entry(folders_.files.get(), entry.name.c_str(), file, shown_, failures_);
+        if (removal == detail::Removal::Gone && entry.has_info)
+            unlink_info();
+    }
+
+private:
+    // Taken at each look, not once: a time far ahead of it counts as old.
+    std::int64_t now() const
+    {
+        return hooks_.clock ? hooks_.clock() : static_cast<std::int64_t>(std::time(nullptr));
+    }
+
+    // An info file listed without its item goes when it is still the listed
+    // one, old enough not to be one on its way, and its item has not arrived.
+    void remove_leftover_info(const TrashDirListing::Entry& entry)
+    {
+        struct stat st {};
+        if (!folders_.info || ::fstatat(folders_.info.get(), info_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !is_listed_info(st, entry) || !is_old(st.st_mtim.tv_sec, now()))
+            return;
+        if (!folders_.files || ::fstatat(folders_.files.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+            errno != ENOENT)
+            return;
+        unlink_info();
+    }
+
+    void unlink_info()
+    {
+        if (::unlinkat(folders_.info.get(), info_name_.c_str(), 0) != 0 && errno != ENOENT)
+            failures_.push_back({listing_.dir + "/info/" + info_name_, detail::error_text(errno)});
+    }
+
+    // Stats `name` in `dir_fd` (not following links); false when it is not
+    // there, reporting any reason but its absence.
+    bool stat_in(int dir_fd, int open_error, const char* folder, const std::string& name, struct stat& st)
+    {
+        const int error = dir_fd < 0 ? open_error : ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+        if (error == 0)
+            return true;
+        if (error != ENOENT)
+            failures_.push_back({listing_.dir + folder + name, detail::error_text(error)});
+        return false;
+    }
+
+    const TrashDirListing& listing_;
+    const TrashFolders& folders_;
+    const TrashEmptyHooks& hooks_;
+    std::vector<DeleteFailure>& failures_;
+    std::string info_name_;
+    std::string shown_;
+};
 
 // Returns false when `stop` ended the emptying in this directory.
 bool empty_one(const TrashDirListing& listing, ProgressReport& progress, const EmptyStop& stop,
-               std::vector<DeleteFailure>& failures)
+               const TrashEmptyHooks& hooks, std::vector<DeleteFailure>& failures)
 {
     const Fd trash(open_folder(AT_FDCWD, listing.dir.c_str()));
     if (!trash) {
         if (errno != ENOENT && !listing.entries.empty())
             failures.push_back({listing.dir, detail::error_text(errno)});
-        progress.advance(ProgressReport::units_of(listing));
+        progress.advance(listing.entries.size());
         return true;
     }
-    const auto& entries = listing.entries;
-    // Which items' files are gone (or never were): only their info files go.
-    std::vector<bool> file_gone(entries.size(), true);
-    bool stopped = false;
-
-    {
-        const Fd files(open_folder(trash.get(), "files"));
-        const int files_error = errno;
-        std::string files_path = listing.dir + "/files/";
-        const std::size_t prefix = files_path.size();
-        const auto order = in_inode_order(
-            entries, [&](std::size_t i) { return entries[i].has_file; }, [](const auto& e) { return e.file_ino; });
-        for (const std::size_t i : order) {
-            const auto& entry = entries[i];
-            if (!stopped && stop && stop())
-                stopped = true;
-            if (stopped) {
-                file_gone[i] = false;
-                continue;
-            }
-            files_path.resize(prefix);
-            files_path += entry.name;
-            if (files) {
-                const detail::ListedIdentity listed {static_cast<dev_t>(entry.file_dev), static_cast<ino_t>(entry.file_ino)};
-                file_gone[i] = detail::remove_listed_entry(files.get(), entry.name.c_str(), listed, files_path, failures) ==
-                               detail::Removal::Gone;
-            } else {
-                failures.push_back({files_path, detail::error_text(files_error)});
-                file_gone[i] = false;
-            }
-            progress.advance(1);
-        }
-    }
-
-    // The info file goes only with its item, so a trashed item that is still
-    // there stays listed.
-    const Fd info(open_folder(trash.get(), "info"));
-    const Fd files(open_folder(trash.get(), "files"));
-    const std::int64_t now = std::time(nullptr);
-    std::string info_name;
-    const auto order = in_inode_order(
-        entries, [&](std::size_t i) { return entries[i].has_info; }, [](const auto& e) { return e.info_ino; });
-    for (const std::size_t i : order) {
-        const auto& entry = entries[i];
-        // Once stopped, only the items whose file this run deleted lose their info.
-        info_name.assign(entry.name).append(kInfoSuffix);
-        if (file_gone[i] && info && (entry.has_file || !stopped) &&
-            info_may_go(info.get(), files.get(), entry, info_name, now)) {
-            if (::unlinkat(info.get(), info_name.c_str(), 0) != 0 && errno != ENOENT)
-                failures.push_back({listing.dir + "/info/" + info_name, detail::error_text(errno)});
-        }
-        progress.advance(1);
-    }
-    // The cache of folder sizes goes in any case: it may name deleted folders.
+    TrashFolders folders;
+    folders.files.reset(open_folder(trash.get(), "files"));
+    folders.files_error = folders.files ? 0 : errno;
+    folders.info.reset(open_folder(trash.get(), "info"));
+    folders.info_error = folders.info ? 0 : errno;
+    // The cache of folder sizes goes first and in any case: it may name the
+    // folders about to go, and a kill must not leave it naming them.
     if (listing.has_directorysizes && ::unlinkat(trash.get(), "directorysizes", 0) != 0 && errno != ENOENT)
         failures.push_back({listing.dir + "/directorysizes", detail::error_text(errno)});
-    return !stopped;
+
+    EntryRemoval removal(listing, folders, hooks, failures);
+    for (const std::size_t i : in_inode_order(listing.entries)) {
+        if (stop && stop())
+            return false;
+        removal.remove(listing.entries[i]);
+        progress.advance();
+    }
+    return true;
 }
 
 }  // namespace
@@ -264,9 +320,14 @@ std::size_t TrashListing::entry_count() const
 
 TrashListing list_trash_contents(const std::vector<std::string>& trash_dirs)
 {
+    return list_trash_contents(trash_dirs, TrashEmptyHooks {});
+}
+
+TrashListing list_trash_contents(const std::vector<std::string>& trash_dirs, const TrashEmptyHooks& hooks)
+{
     TrashListing listing;
     for (const auto& dir : trash_dirs)
-        listing.dirs.push_back(list_one(dir));
+        listing.dirs.push_back(list_one(dir, hooks));
     return listing;
 }
 
@@ -283,10 +344,16 @@ TrashListing list_user_trash_contents(const TrashEnvironment& env)
 std::vector<DeleteFailure> empty_trash(const TrashListing& listing, const EmptyProgress& progress,
                                        const EmptyStop& stop)
 {
+    return empty_trash(listing, progress, stop, TrashEmptyHooks {});
+}
+
+std::vector<DeleteFailure> empty_trash(const TrashListing& listing, const EmptyProgress& progress,
+                                       const EmptyStop& stop, const TrashEmptyHooks& hooks)
+{
     std::vector<DeleteFailure> failures = listing.unusable;
     ProgressReport report(listing, progress);
     for (const auto& dir : listing.dirs)
-        if (!empty_one(dir, report, stop, failures))
+        if (!empty_one(dir, report, stop, hooks, failures))
             break;
     return failures;
 }

@@ -1,17 +1,23 @@
 // Emptying every trash of the user, and deleting for good.
 #include "shell/trash_empty.h"
+#include "shell/linux/trash_empty_hooks.h"
 #include "shell/trash_put.h"
 
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <ctime>
 #include <functional>
 #include <optional>
+#include <random>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,6 +39,16 @@ using trash_ops_testing::set_immutable;
 using trash_ops_testing::TrashFixture;
 
 using Names = std::vector<std::string>;
+
+// Hooks whose clock is two leftover ages ahead: every half item is then old
+// enough to be a leftover, so what keeps one is the listing's order and the
+// checks at deletion, not its age.
+shell::TrashEmptyHooks aged()
+{
+    shell::TrashEmptyHooks hooks;
+    hooks.clock = [] { return static_cast<std::int64_t>(std::time(nullptr)) + 2 * shell::kLeftoverInfoAge; };
+    return hooks;
+}
 
 void make_dir(const std::string& path, mode_t mode = 0700)
 {
@@ -147,9 +163,9 @@ TEST_F(TrashEmpty, EmptiesHomeAndVolumeTrashesKeepingWhatLinksPointTo)
     EXPECT_EQ(listing.entry_count(), 7u);  // and the orphan
 
     std::vector<std::pair<std::size_t, std::size_t>> progress;
-    const auto failures = shell::empty_trash(listing, [&](std::size_t done, std::size_t total) {
-        progress.emplace_back(done, total);
-    });
+    // Later than a leftover age: the orphan, just made, is old by then.
+    const auto failures = shell::empty_trash(
+        listing, [&](std::size_t done, std::size_t total) { progress.emplace_back(done, total); }, {}, aged());
     for (const auto& f : failures) {
         ADD_FAILURE() << f.path << ": " << f.message;
     }
@@ -251,6 +267,268 @@ TEST_F(TrashEmpty, ItemsTrashedAfterTheListingStay)
     EXPECT_EQ(names_in(home + "/info"), Names {"new.trashinfo"});
 }
 
+// Whether each of `names` is in `trash` as a whole item: its file and its
+// info file, or neither.
+void expect_whole(const std::string& trash, const Names& names, bool there)
+{
+    for (const auto& name : names) {
+        EXPECT_EQ(exists_no_follow(trash + "/files/" + name), there) << name;
+        EXPECT_EQ(exists_no_follow(trash + "/info/" + name + ".trashinfo"), there) << name;
+    }
+}
+
+TEST_F(TrashEmpty, ItemsPeersTrashInTheMiddleOfTheListingStay)
+{
+    // trash-put and gio trash an item each while the listing is between its
+    // reads of the two folders: the peers write the info file and then move
+    // the file in, so whichever folder is read first, a listing that goes on
+    // to delete what it saw with only one half could take the newcomer's
+    // file for a leftover. Emptying later than a leftover age: only the order
+    // of the reads and the checks at deletion keep them.
+    if (!have_program("trash-put") || !have_program("gio"))
+        GTEST_SKIP() << "trash-put or gio is not installed";
+    const std::string home = home_trash();
+    make_trash(home);
+    for (const std::string name : {"old1", "old2"}) {
+        write_file(home + "/files/" + name, name);
+        make_info(home, name);
+    }
+    const std::string by_cli = make_file("by-trash-put", "1");
+    const std::string by_gio = make_file("by-gio", "2");
+    shell::TrashEmptyHooks hooks = aged();
+    int peers_ran = 0;
+    hooks.between_reads = [&](const std::string& trash) {
+        EXPECT_EQ(trash, home);
+        EXPECT_EQ(run_tool({"trash-put", by_cli}, tool_env()).status, 0);
+        EXPECT_EQ(run_tool({"gio", "trash", by_gio}, tool_env()).status, 0);
+        ++peers_ran;
+    };
+    const auto listing = shell::list_trash_contents({home}, hooks);
+    ASSERT_EQ(peers_ran, 1);
+    ASSERT_FALSE(exists_no_follow(by_cli));
+    ASSERT_FALSE(exists_no_follow(by_gio));
+
+    EXPECT_TRUE(shell::empty_trash(listing, {}, {}, hooks).empty());
+    expect_whole(home, {"old1", "old2"}, false);
+    expect_whole(home, {"by-trash-put", "by-gio"}, true);
+    EXPECT_EQ(read_file(home + "/files/by-trash-put"), "1");
+    EXPECT_EQ(read_file(home + "/files/by-gio"), "2");
+}
+
+TEST_F(TrashEmpty, AnItemRestoredAndTrashedAgainWhileTheQuestionIsOpenStays)
+{
+    // The listing is shown in the confirmation; meanwhile the user restores an
+    // item and trashes it again. Its file keeps its inode through both
+    // renames, but its info file is new: it is another item, never confirmed.
+    struct Case {
+        const char* what;
+        bool by_trash_restore;  // else moved back by hand and its info file removed
+        bool again_by_gio;      // else trash-put again
+    };
+    const Case cases[] = {
+        {"trash-restore, then trash-put", true, false},
+        {"trash-restore, then gio trash", true, true},
+        {"moved back by hand, then trash-put", false, false},
+        {"moved back by hand, then gio trash", false, true},
+    };
+    if (!have_program("trash-put") || !have_program("trash-restore") || !have_program("gio"))
+        GTEST_SKIP() << "trash-put, trash-restore or gio is not installed";
+    const std::string home = home_trash();
+    const std::string docs = work_ + "/docs";
+    make_dir(docs);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_tool({"rm", "-rf", home});
+        const std::string report = docs + "/report.txt";
+        const std::string other = docs + "/other.txt";
+        write_file(report, "report");
+        write_file(other, "other");
+        ASSERT_EQ(run_tool({"trash-put", report, other}, tool_env()).status, 0);
+        struct stat trashed {};
+        ASSERT_EQ(::lstat((home + "/files/report.txt").c_str(), &trashed), 0);
+        const auto listing = shell::list_trash_contents({home});
+        ASSERT_EQ(listing.item_count(), 2u);
+
+        if (c.by_trash_restore) {
+            const auto restore = run_tool({"trash-restore", report}, tool_env(), "0\n", docs);
+            ASSERT_EQ(restore.status, 0) << restore.out;
+            ASSERT_NE(restore.out.find("0 "), std::string::npos) << restore.out;
+        } else {
+            ASSERT_EQ(::rename((home + "/files/report.txt").c_str(), report.c_str()), 0);
+            ASSERT_EQ(::unlink((home + "/info/report.txt.trashinfo").c_str()), 0);
+        }
+        ASSERT_EQ(read_file(report), "report") << "restored";
+        const auto again = c.again_by_gio ? run_tool({"gio", "trash", report}, tool_env())
+                                          : run_tool({"trash-put", report}, tool_env());
+        ASSERT_EQ(again.status, 0) << again.out;
+        struct stat retrashed {};
+        ASSERT_EQ(::lstat((home + "/files/report.txt").c_str(), &retrashed), 0) << "trashed under its old name";
+        EXPECT_EQ(retrashed.st_ino, trashed.st_ino) << "the same file, the same inode";
+
+        EXPECT_TRUE(shell::empty_trash(listing).empty());
+        expect_whole(home, {"report.txt"}, true);
+        expect_whole(home, {"other.txt"}, false);
+        EXPECT_EQ(read_file(home + "/files/report.txt"), "report");
+    }
+}
+
+TEST_F(TrashEmpty, AnItemWithAHalfChangedSinceTheListingStaysWhole)
+{
+    // Each case changes one half of the item "doc" between listing and
+    // deletion; a second item "plain" shows the emptying ran.
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& home)> change;
+        bool file_stays;
+        bool info_stays;
+    };
+    const auto info = [](const std::string& home) { return home + "/info/doc.trashinfo"; };
+    const Case cases[] = {
+        {"a new info file renamed over the old one",
+         [&](const std::string& home) {
+             write_file(home + "/doc.trashinfo.tmp", "[Trash Info]\nPath=/elsewhere/doc\nDeletionDate=2025-01-01T00:00:00\n");
+             ASSERT_EQ(::rename((home + "/doc.trashinfo.tmp").c_str(), info(home).c_str()), 0);
+         },
+         true, true},
+        {"the info file rewritten in place",
+         [&](const std::string& home) {
+             write_file(info(home), "[Trash Info]\nPath=/elsewhere/a-longer-name\nDeletionDate=2025-01-01T00:00:00\n");
+         },
+         true, true},
+        {"the file replaced by another",
+         [](const std::string& home) {
+             write_file(home + "/files/doc.new", "another");
+             ASSERT_EQ(::rename((home + "/files/doc.new").c_str(), (home + "/files/doc").c_str()), 0);
+         },
+         true, true},
+        {"being restored: the file moved out, the info file not yet removed",
+         [this](const std::string& home) {
+             ASSERT_EQ(::rename((home + "/files/doc").c_str(), (work_ + "/doc").c_str()), 0);
+         },
+         false, true},
+        {"its info file removed (the item is a stray now)",
+         [&](const std::string& home) { ASSERT_EQ(::unlink(info(home).c_str()), 0); }, true, false},
+    };
+    const std::string home = home_trash();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_tool({"rm", "-rf", home, work_ + "/doc"});
+        make_trash(home);
+        for (const std::string name : {"doc", "plain"}) {
+            write_file(home + "/files/" + name, name);
+            make_info(home, name);
+        }
+        const auto listing = shell::list_trash_contents({home});
+        c.change(home);
+        // Late enough that age keeps nothing: the identity of both halves does.
+        EXPECT_TRUE(shell::empty_trash(listing, {}, {}, aged()).empty());
+        EXPECT_EQ(exists_no_follow(home + "/files/doc"), c.file_stays);
+        EXPECT_EQ(exists_no_follow(info(home)), c.info_stays);
+        expect_whole(home, {"plain"}, false);
+    }
+}
+
+TEST_F(TrashEmpty, AFileWithoutInfoGoesOnlyWhenItStillHasNoneAndDidNotJustArrive)
+{
+    struct Case {
+        const char* what;
+        bool late;  // emptying more than a leftover age after the file arrived
+        std::function<void(const std::string& home)> after_listing;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"just moved in", false, {}, true},
+        {"a leftover", true, {}, false},
+        {"given an info file after the listing", true, [](const std::string& home) { make_info(home, "stray"); },
+         true},
+        {"replaced by another file after the listing", true,
+         [](const std::string& home) {
+             write_file(home + "/files/stray.new", "another");
+             ASSERT_EQ(::rename((home + "/files/stray.new").c_str(), (home + "/files/stray").c_str()), 0);
+         },
+         true},
+    };
+    const std::string home = home_trash();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_tool({"rm", "-rf", home});
+        make_trash(home);
+        write_file(home + "/files/stray", "stray");
+        const auto listing = shell::list_trash_contents({home});
+        ASSERT_EQ(listing.entry_count(), 1u);
+        EXPECT_EQ(listing.item_count(), 0u);
+        if (c.after_listing)
+            c.after_listing(home);
+        EXPECT_TRUE(shell::empty_trash(listing, {}, {}, c.late ? aged() : shell::TrashEmptyHooks {}).empty());
+        EXPECT_EQ(exists_no_follow(home + "/files/stray"), c.stays);
+    }
+}
+
+TEST_F(TrashEmpty, AKillAtAnyMomentLeavesAtMostOneItemIncomplete)
+{
+    // A real emptying in a child process, killed with SIGKILL after a random
+    // number of entries and a random moment more; half the items are folders
+    // holding two files, so that a kill can also land inside an item.
+    constexpr int kItems = 3000;
+    constexpr int kTrials = 4;
+    std::mt19937 random(std::random_device {}());
+    auto* done = static_cast<std::atomic<std::size_t>*>(
+        ::mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(done, MAP_FAILED);
+    const std::string home = home_trash();
+    for (int trial = 0; trial < kTrials; ++trial) {
+        run_tool({"rm", "-rf", home});
+        make_trash(home);
+        for (int i = 0; i < kItems; ++i) {
+            const std::string name = "item" + std::to_string(i);
+            if (i % 2) {
+                make_dir(home + "/files/" + name);
+                write_file(home + "/files/" + name + "/a", "a");
+                write_file(home + "/files/" + name + "/b", "b");
+            } else {
+                write_file(home + "/files/" + name, "f");
+            }
+            make_info(home, name);
+        }
+        // Far enough from the end that the kill lands before it.
+        const std::size_t kill_after = std::uniform_int_distribution<std::size_t>(1, kItems * 9 / 10)(random);
+        const int extra_us = std::uniform_int_distribution<int>(0, 300)(random);
+        SCOPED_TRACE("killed after " + std::to_string(kill_after) + " entries and " + std::to_string(extra_us) + " us");
+        done->store(0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const auto listing = shell::list_trash_contents({home});
+            shell::empty_trash(listing, [&](std::size_t n, std::size_t) { done->store(n); });
+            for (;;)
+                ::pause();  // ended by the kill in any case
+        }
+        while (done->load() < kill_after)
+            ::usleep(20);
+        ::usleep(extra_us);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        std::size_t incomplete = 0;
+        std::size_t whole = 0;
+        for (int i = 0; i < kItems; ++i) {
+            const std::string name = "item" + std::to_string(i);
+            const std::string file = home + "/files/" + name;
+            const bool has_file = exists_no_follow(file);
+            const bool has_info = exists_no_follow(home + "/info/" + name + ".trashinfo");
+            const bool file_whole = has_file && (i % 2 == 0 || (exists_no_follow(file + "/a") && exists_no_follow(file + "/b")));
+            if (has_file != has_info || has_file != file_whole)
+                ++incomplete;
+            whole += file_whole && has_info ? 1 : 0;
+        }
+        EXPECT_LE(incomplete, 1u);
+        EXPECT_GT(whole, 0u) << "killed before the end";
+        EXPECT_LT(whole, static_cast<std::size_t>(kItems)) << "killed after the start";
+    }
+    ::munmap(done, sizeof(std::atomic<std::size_t>));
+}
+
 TEST_F(TrashEmpty, EmptiesATenThousandLevelTreeWithFewOpenFiles)
 {
     // Far deeper than the descriptors a process may hold: a deletion that
@@ -294,7 +572,8 @@ TEST_F(TrashEmpty, AStopEndsBetweenItemsAndLeavesEveryItemWhole)
     const std::string other = tmp_ / "other-trash";
     make_trash(home);
     make_trash(other);
-    for (const std::string name : {"a", "b", "c", "d", "e"}) {
+    const Names items = {"a", "b", "c", "d", "e"};
+    for (const std::string& name : items) {
         make_dir(home + "/files/" + name);
         write_file(home + "/files/" + name + "/inner", name);
         make_info(home, name);
@@ -305,23 +584,29 @@ TEST_F(TrashEmpty, AStopEndsBetweenItemsAndLeavesEveryItemWhole)
     make_info(other, "x");
     const auto listing = shell::list_trash_contents({home, other});
 
-    int asked = 0;
-    EXPECT_TRUE(shell::empty_trash(listing, {}, [&] { return ++asked > 2; }).empty());
-
-    // Two files/ entries went, each with its info file if it had one.
-    const Names files = names_in(home + "/files");
-    EXPECT_EQ(files.size(), 4u);
-    Names items_left;
-    for (const auto& name : files)
-        if (name != "stray")
-            items_left.push_back(name + ".trashinfo");
-    items_left.push_back("ghost.trashinfo");
-    std::sort(items_left.begin(), items_left.end());
-    EXPECT_EQ(names_in(home + "/info"), items_left) << "an info file for each item left, and the untouched ghost";
-    for (const auto& name : files)
-        EXPECT_TRUE(name == "stray" || exists_no_follow(home + "/files/" + name + "/inner")) << name << " is whole";
-    EXPECT_EQ(names_in(other + "/files"), Names {"x"});
-    EXPECT_EQ(names_in(other + "/info"), Names {"x.trashinfo"});
+    for (const std::size_t stop_after : {std::size_t {0}, std::size_t {2}, std::size_t {6}}) {
+        SCOPED_TRACE(stop_after);
+        std::size_t asked = 0;
+        std::size_t reported = 0;
+        EXPECT_TRUE(shell::empty_trash(
+                        listing, [&](std::size_t done, std::size_t) { reported = done; },
+                        [&] { return ++asked > stop_after; }, aged())
+                        .empty());
+        EXPECT_EQ(reported, stop_after) << "progress counts the entries dealt with";
+        // Every item is whole or gone with its info file; `stop_after` entries went.
+        std::size_t gone = 0;
+        for (const std::string& name : items) {
+            const bool file = exists_no_follow(home + "/files/" + name);
+            EXPECT_EQ(exists_no_follow(home + "/info/" + name + ".trashinfo"), file) << name;
+            EXPECT_EQ(exists_no_follow(home + "/files/" + name + "/inner"), file) << name << " is whole or gone";
+            gone += file ? 0 : 1;
+        }
+        gone += exists_no_follow(home + "/info/ghost.trashinfo") ? 0 : 1;
+        gone += exists_no_follow(home + "/files/stray") ? 0 : 1;
+        EXPECT_EQ(gone, stop_after);
+        EXPECT_EQ(names_in(other + "/files"), Names {"x"});
+        EXPECT_EQ(names_in(other + "/info"), Names {"x.trashinfo"});
+    }
 }
 
 TEST_F(TrashEmpty, WhatIsTrashedUnderAListedNameAfterTheListingStays)
