@@ -5,6 +5,8 @@
 #include "app/DisplayServer.h"
 #include "framework/Application.h"
 #include "framework/CloseRequests.h"
+#include "framework/Log.h"
+#include "framework/ShowRequests.h"
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/Unit1.h"
 #include "shell/close_signals.h"
@@ -34,17 +36,23 @@ int main(int argc, char** argv)
     if (const auto status = AnswerCommandLine(argc, argv, stdout, stderr))
         return *status;
 
-    const shell::InstanceLock lock("mxTrashlet", RuntimeDir());
-    if (lock.another_copy_runs())
+    // The lock's fallbacks are logged as they are taken.
+    RouteShellLogToQt();
+    shell::InstanceLock lock("mxTrashlet", RuntimeDir());
+    if (lock.another_copy_runs()) {
+        // Started again from the menu: the running gadget comes into view.
+        lock.ask_running_copy_to_show();
         return 0;
+    }
     if (const auto status = PrepareDisplayServer(argc, argv, stderr))
         return *status;
-    // Counting the trash overlaps the toolkit's start; the first refresh takes it.
-    shell::start_early_count();
     // From here on a logout, a shutdown or `kill` no longer ends the process
     // on the spot: the request waits for the event loop, which closes the
-    // gadget as the Exit command does.
+    // gadget as the Exit command does, or for the close deadline. Before any
+    // other thread starts, so that none of them takes the signals.
     shell::CloseSignals closeSignals;
+    // Counting the trash overlaps the toolkit's start; the first refresh takes it.
+    shell::start_early_count();
 
     // The whole window follows the display's scale, as Windows stretches a
     // program that knows nothing of it; a whole-number factor keeps the pixel
@@ -68,6 +76,7 @@ int main(int argc, char** argv)
     form1.RunCreationHandler();
     application.SetMainForm(&form1);
     const TCloseRequests closeRequests(closeSignals, [&form1] { form1.Close(); });
+    const TShowRequests showRequests(lock, [&form1] { form1.BringIntoView(); });
     form1.show();
     return application.Run();
 }

@@ -1,17 +1,12 @@
 #include "framework/CloseRequests.h"
 
+#include "framework/HandleWatch.h"
 #include "shell/close_signals.h"
-
-#include <QSocketNotifier>
 
 TCloseRequests::TCloseRequests(shell::CloseSignals& closeSignals, std::function<void()> onRequest)
     : signals_(closeSignals), onRequest_(std::move(onRequest))
 {
-    const std::intptr_t handle = signals_.handle();
-    if (handle < 0)
-        return;
-    notifier_ = new QSocketNotifier(static_cast<qintptr>(handle), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    WatchHandle(signals_.handle(), this, [this] {
         if (signals_.take() && onRequest_)
             onRequest_();
     });

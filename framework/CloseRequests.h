@@ -3,7 +3,6 @@
 #include <QObject>
 #include <functional>
 
-class QSocketNotifier;
 namespace shell {
 class CloseSignals;
 }
@@ -21,5 +20,4 @@ public:
 private:
     shell::CloseSignals& signals_;
     std::function<void()> onRequest_;
-    QSocketNotifier* notifier_ = nullptr;
 };

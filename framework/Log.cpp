@@ -9,7 +9,11 @@ Q_LOGGING_CATEGORY(lcTrashlet, "trashlet", QtWarningMsg)
 
 void RouteShellLogToQt()
 {
-    shell::set_log_sink([](std::string_view message) {
-        qCWarning(lcTrashlet).noquote() << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
-    });
+    shell::set_log_sink(
+        [](std::string_view message) {
+            qCWarning(lcTrashlet).noquote() << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        },
+        [](std::string_view message) {
+            qCInfo(lcTrashlet).noquote() << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        });
 }

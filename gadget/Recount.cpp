@@ -9,6 +9,10 @@
 #include "shell/early_count.h"
 #include "shell/environment.h"
 
+#include <QTimer>
+
+#include <chrono>
+
 std::int32_t TForm1::CountBinItems()
 {
     if (!bins_) {
@@ -22,8 +26,54 @@ std::int32_t TForm1::CountBinItems()
     return shell::low_32_bits(bins_->count_items());
 }
 
+namespace {
+
+// How long the first refresh waits for the count started with the program:
+// a first count of a large trash on a cold disk may take a moment longer
+// than the toolkit's start, and then the gadget shows at once with its
+// count. One that takes longer waits on a file system that does not answer
+// (a stopped network share or FUSE process holds it in the kernel until the
+// file system answers): the gadget shows without its count rather than not
+// at all, keeps answering, and shows the count once it has come.
+constexpr std::chrono::milliseconds kFirstCountWait{1000};
+constexpr int kEarlyCountPollMs = 250;
+
+}  // namespace
+
+bool TForm1::EarlyCountPending()
+{
+    if (bins_)
+        return false;
+    const bool running = shell::early_count_running(earlyCountWaited_ ? std::chrono::milliseconds(0) : kFirstCountWait);
+    earlyCountWaited_ = true;
+    if (!running) {
+        // Called from the poll's own tick, too.
+        if (earlyCountPoll_)
+            earlyCountPoll_->deleteLater();
+        earlyCountPoll_ = nullptr;
+        return false;
+    }
+    if (!earlyCountPoll_) {
+        LabCnt->setVisible(false);
+        LabCnt2->setVisible(false);
+        EmptyTrashlet1->SetEnabled(false);
+        setToolTip(QStringLiteral("Counting the items in the trash"));
+        setAccessibleDescription(toolTip());
+        earlyCountPoll_ = new QTimer(this);
+        connect(earlyCountPoll_, &QTimer::timeout, this, [this] {
+            if (!shell::early_count_running(std::chrono::milliseconds(0)))
+                RefreshBin();
+        });
+        earlyCountPoll_->start(kEarlyCountPollMs);
+    }
+    return true;
+}
+
 void TForm1::RefreshBin()
 {
+    // Counting on this thread now would wait with the early count.
+    if (EarlyCountPending())
+        return;
     try {
         const std::int32_t count = CountBinItems();
         if (count == FLastCount)

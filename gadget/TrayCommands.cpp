@@ -22,3 +22,15 @@ void TForm1::Trayicon1Click(QObject*)
     CoolTrayIcon1->SetIconVisible(Trayicon1->Checked());
     SaveSettings();
 }
+
+void TForm1::BringIntoView()
+{
+    if (CoolTrayIcon1->Tag != 0) {
+        CoolTrayIcon1->ShowMainForm();
+        CoolTrayIcon1->Tag = 0;
+    }
+    if (!isVisible())
+        return;
+    raise();
+    activateWindow();
+}

@@ -13,6 +13,7 @@
 #include "framework/dialogs/PictureDialog.h"
 #include "gadget/FormDesign.h"
 #include "shell/bin_counter.h"
+#include "shell/close_deadline.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -292,6 +293,10 @@ void TForm1::closeEvent(QCloseEvent* event)
     // returned (the emptying plays its animation to the end).
     if (Application && Application->MainForm() == this) {
         event->ignore();
+        // The desktop's close (the window manager's, a logout's) ends the
+        // program in time even where what it waits for hangs.
+        if (event->spontaneous())
+            shell::start_close_deadline();
         Application->Terminate();
         return;
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
 class TImage;
 class TLabel;
 class TTimer;
@@ -82,6 +83,10 @@ public:
     // Shows a display on the gadget: picture, count labels, the empty
     // command and what screen readers say.
     void ShowDisplay(const BinDisplay& display);
+    // True while the count started with the program is still under way
+    // (the first call waits a moment for it); the gadget then shows no count
+    // and refreshes once the count has come.
+    bool EarlyCountPending();
     void Timer2Timer(QObject* Sender);
     // Settings file.
     void LoadSettings();
@@ -115,6 +120,9 @@ public:
     // Tray icon.
     void CoolTrayIcon1Click(QObject* Sender);
     void Trayicon1Click(QObject* Sender);
+    // The program was started again: the gadget comes into view (shown
+    // again if the tray icon hid it) and to the front.
+    void BringIntoView();
 
     // Registers the native window as a target for dropped files; again after
     // the toolkit replaced the native window.
@@ -158,6 +166,8 @@ private:
 
     TMouseHandlers surfaceMouse_;
     std::unique_ptr<shell::BinCounter> bins_;
+    bool earlyCountWaited_ = false;  // the first refresh waited for the early count
+    QTimer* earlyCountPoll_ = nullptr;
     // The components that are not widgets, which the window owns through
     // these; the public pointers above name them.
     std::unique_ptr<TImageList> ownedImageList_;

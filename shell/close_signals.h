@@ -7,9 +7,12 @@ namespace shell {
 // The requests to end the program that reach it from outside its windows:
 // on Linux the signals of a logout or shutdown (SIGTERM), of a terminal's
 // Ctrl+C (SIGINT) and of a closed terminal (SIGHUP). While a CloseSignals
-// object lives they no longer end the process at once; each one only makes
+// object lives they no longer end the process at once; each one makes
 // `handle()` readable, so the event loop can close the program in an orderly
-// way. One object at a time.
+// way, and starts the close deadline (shell/close_deadline.h), which ends the
+// process in time when that loop is held up. Made before any other thread
+// starts, so that the threads inherit what keeps the signals from them.
+// One object at a time.
 class CloseSignals final {
 public:
     CloseSignals();

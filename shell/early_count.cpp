@@ -3,6 +3,8 @@
 #include "shell/bin_counter.h"
 #include "shell/environment.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace shell {
@@ -11,14 +13,32 @@ namespace {
 
 struct EarlyCount {
     std::unique_ptr<BinCounter> counter;
-    bool failed = false;  // set by the worker; read after joining it
+    std::mutex mutex;
+    std::condition_variable finished_changed;
+    bool finished = false;  // set by the worker, under `mutex`
+    bool failed = false;    // set by the worker before `finished`
     std::thread worker;
 
-    // A program that ends before the count was taken waits for the worker.
+    bool wait_for(std::chrono::milliseconds wait)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return finished_changed.wait_for(lock, wait, [this] { return finished; });
+    }
+
+    // A program that ends before the count was taken waits for a worker that
+    // is about to finish, but not for one held by a file system that does
+    // not answer: that one is left to the end of the process, with its
+    // counter.
     ~EarlyCount()
     {
-        if (worker.joinable())
+        if (!worker.joinable())
+            return;
+        if (wait_for(std::chrono::milliseconds(100))) {
             worker.join();
+        } else {
+            worker.detach();
+            [[maybe_unused]] BinCounter* const left = counter.release();
+        }
     }
 };
 
@@ -45,7 +65,18 @@ void start_early_count()
             // A new counter counts again in the first refresh, which handles the error.
             early.failed = true;
         }
+        {
+            const std::lock_guard<std::mutex> lock(early.mutex);
+            early.finished = true;
+        }
+        early.finished_changed.notify_all();
     });
+}
+
+bool early_count_running(std::chrono::milliseconds wait)
+{
+    EarlyCount& early = early_count();
+    return early.worker.joinable() && !early.wait_for(wait);
 }
 
 std::unique_ptr<BinCounter> take_early_counter()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 namespace shell {
@@ -14,6 +15,11 @@ class BinCounter;
 //
 // Starts the count; once per program.
 void start_early_count();
+
+// Whether that count is still under way after waiting up to `wait` for it
+// to end: a trash on a file system that does not answer holds it in the
+// kernel. False when none was started or its counter was taken.
+bool early_count_running(std::chrono::milliseconds wait);
 
 // The counter of that count, waiting for it to finish; null when none was
 // started or it was taken already.

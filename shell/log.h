@@ -10,7 +10,10 @@ namespace shell {
 using LogSink = void (*)(std::string_view message);
 
 // Safe to call from any thread; the sink is called on the logging thread.
-void set_log_sink(LogSink sink);
+// `info_sink` takes the lines that tell of a choice made in the normal case
+// (which lock was taken), which the program shows only when asked.
+void set_log_sink(LogSink sink, LogSink info_sink = nullptr);
 void log_warning(std::string_view message);
+void log_info(std::string_view message);
 
 }  // namespace shell

@@ -3,9 +3,12 @@
 #include "ini/profile_file.h"
 
 #include "ini/windows/code_page.h"
+#include "shell/close_deadline.h"
 
 #include <atomic>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include <windows.h>
 
@@ -104,6 +107,60 @@ HANDLE create_temporary(const std::wstring& target, std::wstring& temp_path)
     return INVALID_HANDLE_VALUE;
 }
 
+// Whether the process `pid`, which wrote a temporary file last at
+// `written`, is gone: no such process, one that has ended, or one that
+// started after the file was written (its number was given again).
+bool writer_gone(DWORD pid, FILETIME written)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    bool gone = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!gone && GetProcessTimes(process, &created, &exited, &kernel, &user))
+        gone = CompareFileTime(&created, &written) > 0;
+    CloseHandle(process);
+    return gone;
+}
+
+// Removes the temporary files that a copy killed in the middle of a replace
+// left beside `target` (TARGET.tmp-PID-N), when their writer is gone.
+void remove_stale_temporaries(const std::wstring& target)
+{
+    const std::size_t slash = target.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
+    const std::wstring prefix = (slash == std::wstring::npos ? target : target.substr(slash + 1)) + L".tmp-";
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((target + L".tmp-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::wstring> stale;
+    do {
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+            name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::wstring rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find(L'-');
+        if (dash == 0 || dash > 10 || dash == std::wstring::npos || dash + 1 == rest.size() ||
+            rest.find_first_not_of(L"0123456789-") != std::wstring::npos || rest.find(L'-', dash + 1) != std::wstring::npos)
+            continue;
+        // The file's time less two seconds: a process that started within
+        // them may still be its writer.
+        ULARGE_INTEGER time{};
+        time.LowPart = found.ftLastWriteTime.dwLowDateTime;
+        time.HighPart = found.ftLastWriteTime.dwHighDateTime;
+        time.QuadPart += 2ull * 10000000ull;
+        const FILETIME written{time.LowPart, time.HighPart};
+        if (writer_gone(static_cast<DWORD>(std::stoul(rest.substr(0, dash))), written))
+            stale.push_back(folder + name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    for (const std::wstring& path : stale)
+        DeleteFileW(path.c_str());
+}
+
 DWORD write_all(HANDLE file, std::string_view text)
 {
     while (!text.empty()) {
@@ -114,6 +171,25 @@ DWORD write_all(HANDLE file, std::string_view text)
         text.remove_prefix(written);
     }
     return 0;
+}
+
+// Writes `text` over the file where it is and cuts it to that length; 0 or
+// the error. Not atomic: the close deadline waits for it.
+DWORD rewrite_in_place(const std::wstring& target, std::string_view text)
+{
+    File file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid())
+        return GetLastError();
+    const shell::CloseDeadlineHold hold;
+    DWORD error = write_all(file.get(), text);
+    if (error == 0 && !SetEndOfFile(file.get()))
+        error = GetLastError();
+    if (error == 0 && !FlushFileBuffers(file.get()))
+        error = GetLastError();
+    if (!file.close() && error == 0)
+        error = GetLastError();
+    return error;
 }
 
 }  // namespace
@@ -164,10 +240,17 @@ void replace_profile_file(const std::string& path, std::string_view text)
         create_missing_folders(folder_of(target));
     }
 
+    remove_stale_temporaries(target);
     std::wstring temp_path;
     File temp(create_temporary(target, temp_path));
-    if (!temp.valid())
-        throw_last_error(GetLastError(), "cannot create a file beside " + path);
+    if (!temp.valid()) {
+        const DWORD error = GetLastError();
+        // The folder takes no new file, but the file may be written: write
+        // it in place, as the private-profile functions do.
+        if (exists && error == ERROR_ACCESS_DENIED && rewrite_in_place(target, text) == 0)
+            return;
+        throw_last_error(error, "cannot create a file beside " + path);
+    }
     DWORD error = write_all(temp.get(), text);
     if (error == 0 && !FlushFileBuffers(temp.get()))
         error = GetLastError();
@@ -186,6 +269,8 @@ void replace_profile_file(const std::string& path, std::string_view text)
     }
     if (error != 0) {
         DeleteFileW(temp_path.c_str());
+        if (exists && error == ERROR_ACCESS_DENIED && rewrite_in_place(target, text) == 0)
+            return;
         throw_last_error(error, "cannot replace " + path);
     }
 }

@@ -9,22 +9,6 @@ source "$(dirname "$0")/tray_lib.sh"
 e2e_setup
 e2e_require trash-list
 
-# signal_and_wait SIGNAL: sends it to the gadget and sets status to its exit
-# status ("running" when it is still there after 10 s).
-signal_and_wait() {
-  local pid=$E2E_GADGET_PID tries=100
-  kill -s "$1" "$pid"
-  while ((tries-- > 0)) && e2e__alive "$pid"; do sleep 0.1; done
-  if e2e__alive "$pid"; then
-    status=running
-    return
-  fi
-  wait "$pid"
-  status=$?
-  e2e__forget_pid "$pid"
-  E2E_GADGET_PID=""
-}
-
 # A dialog of the gadget is open: it has a second window.
 dialog_open() { (($(e2e_windows | grep -c .) >= 2)); }
 
@@ -37,7 +21,7 @@ E2E_GADGET_LAUNCHER=(env --default-signal=TERM,INT,HUP)
 for signal in TERM INT HUP; do
   printf '%b' "$settings" >"$E2E_SETTINGS_FILE"
   e2e_start_gadget || e2e_die "the gadget did not show its window"
-  signal_and_wait "$signal"
+  e2e_signal_gadget "$signal"
   e2e_check_eq "SIG$signal with the gadget idle: exit status" 0 "$status"
 done
 
@@ -47,7 +31,7 @@ e2e_start_gadget || e2e_die "the gadget did not show its window"
 tray_gadget_menu About || e2e_fail "the menu did not open for About"
 e2e_wait_until 10 dialog_open || e2e_fail "no About box"
 before=$(cat "$E2E_SETTINGS_FILE")
-signal_and_wait TERM
+e2e_signal_gadget TERM
 e2e_check_eq "SIGTERM with the About box open: exit status" 0 "$status"
 e2e_check_eq "SIGTERM with the About box open: the settings file as the last save left it" \
   "$before" "$(cat "$E2E_SETTINGS_FILE")"
@@ -73,7 +57,7 @@ before=$(cat "$E2E_SETTINGS_FILE")
 xdotool key Return
 emptying_started() { (($(find "$trash/files" -mindepth 1 -maxdepth 1 | wc -l) < 20000)); }
 e2e_wait_until 10 emptying_started || e2e_fail "the emptying did not start"
-signal_and_wait TERM
+e2e_signal_gadget TERM
 e2e_check_eq "SIGTERM while emptying: exit status" 0 "$status"
 e2e_check_eq "SIGTERM while emptying: the settings file as the last save left it" \
   "$before" "$(cat "$E2E_SETTINGS_FILE")"

@@ -32,6 +32,7 @@ E2E_GADGET_WINDOW=""
 E2E_GADGET_LOG=""
 E2E_WM_PID=""
 E2E_GADGET_LAUNCHER=()  # a command that runs the gadget (and execs it), e.g. env ...
+E2E_TEARDOWN_HOOKS=()   # commands the teardown runs first, before it ends the processes
 E2E_WINDOW_TIMEOUT=${E2E_WINDOW_TIMEOUT:-10}  # seconds to wait for a window to appear
 E2E_DEADLINE=${E2E_DEADLINE:-90}               # the whole script ends (cleanly) after this
 E2E_SCREEN=${E2E_SCREEN:-1280x800x24}
@@ -205,6 +206,8 @@ e2e_teardown() {
   local status=$?
   trap - EXIT
   trap "" TERM INT HUP PIPE  # the cleanup runs to its end; output to a closed pipe is dropped
+  local hook
+  for hook in "${E2E_TEARDOWN_HOOKS[@]}"; do eval "$hook" || true; done
   if [[ -n "$E2E_ROOT" && -d "$E2E_ROOT" ]] && ((E2E_FAILURES > 0 || (status != 0 && status != 77))); then
     e2e__save_evidence
   fi
@@ -472,6 +475,23 @@ e2e_stop_gadget() {
   e2e__forget_pid "$E2E_GADGET_PID"
   E2E_GADGET_PID=""
   E2E_GADGET_WINDOW=""
+}
+
+# e2e_signal_gadget SIGNAL: sends it to the gadget started last and waits for
+# it to end; sets status to its exit status ("running" when it is still there
+# after 10 s).
+e2e_signal_gadget() {
+  local pid=$E2E_GADGET_PID tries=100
+  kill -s "$1" "$pid"
+  while ((tries-- > 0)) && e2e__alive "$pid"; do sleep 0.1; done
+  if e2e__alive "$pid"; then
+    status=running
+    return
+  fi
+  wait "$pid"
+  status=$?
+  e2e__forget_pid "$pid"
+  E2E_GADGET_PID=""
 }
 
 # The gadget's output so far (stdout and stderr).

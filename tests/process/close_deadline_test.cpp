@@ -2,6 +2,8 @@
 // passed, but never in the middle of a write that must not be cut.
 #include "shell/close_deadline.h"
 
+#include "tests/process/child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,44 +16,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Ending {
-    int status = -1;           // the wait status
-    std::string said;          // what the child wrote before it ended
-    Clock::duration took{};    // from the fork to its end
-};
-
-// Runs `body` in a child process that writes to `out`, and waits for the
-// child to end (it is killed after 20 s, which fails the test).
-Ending run_child(const std::function<void(int out)>& body)
-{
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    const Clock::time_point started = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        ::alarm(20);
-        body(fds[1]);
-        ::_exit(99);  // the deadline did not end it
-    }
-    ::close(fds[1]);
-    Ending ending;
-    char buffer[256];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        ending.said.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    ::waitpid(child, &ending.status, 0);
-    ending.took = Clock::now() - started;
-    return ending;
-}
-
-void say(int out, const char* text)
-{
-    [[maybe_unused]] const ssize_t n = ::write(out, text, std::char_traits<char>::length(text));
-}
+using process_tests::Ending;
+using process_tests::run_child;
+using process_tests::say;
 
 TEST(CloseDeadline, EndsTheProcessWithStatusZeroOnceItHasPassed)
 {

@@ -1,47 +1,129 @@
 // The signals that ask the program to end become readable requests instead
-// of ending the process; a signal the program was started with ignored stays
-// ignored (nohup, a script's background job).
+// of ending the process, whatever its window's thread is doing; each one
+// also starts the close deadline, which ends a process that did not close by
+// itself with status 0. A signal the program was started with ignored stays
+// ignored (nohup, a script's background job). Each case runs in a child
+// process of its own, since the deadline ends the process it runs in.
 #include "shell/close_signals.h"
+
+#include "tests/process/child_process.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+using process_tests::ended_with_status_zero;
+using process_tests::Ending;
+using process_tests::run_child;
+using process_tests::say;
 
-TEST(CloseSignals, EachSignalBecomesOneRequestAndTheProcessLivesOn)
+bool readable_within(std::intptr_t handle, int ms)
 {
-    shell::CloseSignals taker;
-    ASSERT_GE(taker.handle(), 0);
-    EXPECT_FALSE(taker.take()) << "nothing yet";
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        ASSERT_EQ(std::raise(signal), 0);
-        EXPECT_TRUE(taker.take()) << signal;
-        EXPECT_FALSE(taker.take()) << "taken once: " << signal;
-    }
-    ASSERT_EQ(std::raise(SIGTERM), 0);
-    ASSERT_EQ(std::raise(SIGTERM), 0);
-    EXPECT_TRUE(taker.take()) << "two requests are taken together";
-    EXPECT_FALSE(taker.take());
+    pollfd fd{static_cast<int>(handle), POLLIN, 0};
+    return ::poll(&fd, 1, ms) == 1;
+}
+
+void sleep_forever()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+TEST(CloseSignals, EachSignalBecomesOneRequestAndTheDeadlineEndsTheProcessWithStatusZero)
+{
+    const Ending ending = run_child([](int out) {
+        shell::CloseSignals taker;
+        say(out, taker.handle() >= 0 ? "handle " : "no handle ");
+        say(out, taker.take() ? "early " : "");
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            ::kill(::getpid(), signal);
+            const bool came = readable_within(taker.handle(), 5000);
+            say(out, came && taker.take() && !taker.take() ? "one " : "not one ");
+        }
+        ::kill(::getpid(), SIGTERM);
+        ::kill(::getpid(), SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        say(out, taker.take() && !taker.take() ? "together " : "apart ");
+        // The orderly close never comes: the deadline ends the process.
+        sleep_forever();
+    });
+    EXPECT_EQ(ending.said, "handle one one one together ");
+    EXPECT_TRUE(ended_with_status_zero(ending)) << "wait status " << ending.status;
+}
+
+TEST(CloseSignals, ARequestEndsAProcessWhoseWindowThreadWaitsInTheKernel)
+{
+    const Ending ending = run_child(
+        [](int out) {
+            const shell::CloseSignals requests;
+            // The window's thread waits on something that never answers.
+            int never[2];
+            [[maybe_unused]] const int made = ::pipe(never);
+            say(out, "waiting");
+            char byte;
+            [[maybe_unused]] const ssize_t n = ::read(never[0], &byte, 1);
+            say(out, " woke");
+        },
+        [](pid_t child) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(child, SIGTERM);
+        });
+    EXPECT_EQ(ending.said, "waiting");
+    EXPECT_TRUE(ended_with_status_zero(ending)) << "wait status " << ending.status;
 }
 
 TEST(CloseSignals, ASignalIgnoredAtStartStaysIgnored)
 {
-    std::signal(SIGHUP, SIG_IGN);
-    {
-        shell::CloseSignals requests;
-        ASSERT_EQ(std::raise(SIGHUP), 0);
-        EXPECT_FALSE(requests.take());
-        ASSERT_EQ(std::raise(SIGTERM), 0);
-        EXPECT_TRUE(requests.take());
-    }
-    EXPECT_EQ(std::signal(SIGHUP, SIG_DFL), SIG_IGN) << "still ignored after the object went";
+    const Ending ending = run_child([](int out) {
+        std::signal(SIGHUP, SIG_IGN);
+        {
+            const shell::CloseSignals requests;
+            ::kill(::getpid(), SIGHUP);
+            say(out, readable_within(requests.handle(), 300) ? "request " : "none ");
+        }
+        say(out, std::signal(SIGHUP, SIG_DFL) == SIG_IGN ? "ignored" : "not ignored");
+        ::_exit(0);
+    });
+    EXPECT_EQ(ending.said, "none ignored");
+    EXPECT_TRUE(ended_with_status_zero(ending)) << "wait status " << ending.status;
 }
 
 TEST(CloseSignals, TheDefaultActionComesBackWhenTheObjectGoes)
 {
-    { const shell::CloseSignals requests; }
-    EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL);
+    const Ending ending = run_child([](int) {
+        { const shell::CloseSignals requests; }
+        ::kill(::getpid(), SIGTERM);
+        sleep_forever();
+    });
+    EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == SIGTERM) << "wait status " << ending.status;
+}
+
+TEST(CloseSignals, AStartedProgramGetsTheSignalsUsualActions)
+{
+    const Ending ending = run_child([](int out) {
+        const shell::CloseSignals requests;
+        const pid_t program = ::fork();
+        if (program == 0) {
+            ::execlp("sleep", "sleep", "10", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(program, SIGTERM);
+        int status = 0;
+        ::waitpid(program, &status, 0);
+        say(out, WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? "ended by SIGTERM" : "not ended by it");
+        ::_exit(0);
+    });
+    EXPECT_EQ(ending.said, "ended by SIGTERM");
 }
 
 }  // namespace

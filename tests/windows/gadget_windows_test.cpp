@@ -6,14 +6,17 @@
 #include "framework/Image.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
+#include "framework/ShowRequests.h"
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/Unit1.h"
+#include "shell/instance_lock.h"
 #include "shell/windows/recycle_bin.h"
 #include "tests/windows/win_test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -199,3 +202,31 @@ TEST_F(WindowsGadget, AClickSavesEveryKeyBesideTheProgram)
     EXPECT_EQ(text.substr(0, 10), "[Config]\r\n") << "a new file in the platform's line endings";
     EXPECT_NE(text.find("\r\nInterval=5000\r\n"), std::string::npos) << text;
 }
+
+namespace {
+
+// A later start sets the running copy's event; the event loop hands each
+// request to the window's thread once.
+TEST(ShowRequests, EachLaterStartReachesTheEventLoopOnce)
+{
+    shell::InstanceLock running("mxTrashletShowRequestsTest", "");
+    ASSERT_FALSE(running.another_copy_runs());
+    int requests = 0;
+    const TShowRequests watch(running, [&requests] { ++requests; });
+    const auto process_for = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    process_for(200);
+    EXPECT_EQ(requests, 0);
+    for (int start = 1; start <= 2; ++start) {
+        const shell::InstanceLock later("mxTrashletShowRequestsTest", "");
+        ASSERT_TRUE(later.ask_running_copy_to_show());
+        process_for(1000);
+        EXPECT_EQ(requests, start);
+    }
+}
+
+}  // namespace

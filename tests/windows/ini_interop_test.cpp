@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -231,6 +233,40 @@ TEST(IniReplace, ReplacesWholeAndRefusesWhatAWriteWouldBeRefused)
 
     for (const auto& entry : fs::directory_iterator(file.parent_path()))
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << "left behind: " << entry.path();
+}
+
+// A copy killed in the middle of a save leaves its temporary file; the next
+// save removes those whose writer is gone, and nothing else.
+TEST(IniReplace, TheNextSaveRemovesTemporariesWhoseWriterIsGone)
+{
+    const fs::path file = CaseFile("stale");
+    const fs::path folder = file.parent_path();
+    WriteBytes(file, "[Config]\r\nLeft=1\r\n");
+    const std::string own = std::to_string(GetCurrentProcessId());
+    const std::string base = file.filename().string() + ".tmp-";
+    const std::vector<std::string> stale = {base + "4294967292-0", base + own + "-7"};
+    const std::vector<std::string> kept = {base + own + "-8", base + "abc-1", base + own, "stale.txt"};
+    for (const auto& name : stale)
+        WriteBytes(folder / name, "half");
+    for (const auto& name : kept)
+        WriteBytes(folder / name, "keep");
+    // This process's number on a file written long before it started: an
+    // earlier copy's that had the same number.
+    HANDLE old = CreateFileA((folder / stale[1]).string().c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+    ASSERT_NE(old, INVALID_HANDLE_VALUE);
+    const FILETIME long_ago{0, 0x01c00000};
+    ASSERT_TRUE(SetFileTime(old, nullptr, nullptr, &long_ago));
+    CloseHandle(old);
+
+    ini::replace_profile_file(file.string(), "[Config]\r\nLeft=2\r\n");
+    EXPECT_EQ(ReadBytes(file), "[Config]\r\nLeft=2\r\n");
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : kept) {
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+        fs::remove(folder / name);
+    }
 }
 
 TEST(SettingsPath, TheFileLiesBesideTheExecutableWithItsExtensionReplaced)

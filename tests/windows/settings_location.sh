@@ -7,7 +7,8 @@
 # Start-up writes nothing; the first click creates
 # %APPDATA%\Trashlet\trashlet.ini and nothing beside the program, with no
 # error box. A trashlet.ini already beside the program is read and kept
-# there: a click then reports that it cannot be written, and nothing goes to
+# there: a click then reports that it cannot be written when the file is
+# protected too, and saves into it in place when it is not; nothing goes to
 # %APPDATA%.
 set -euo pipefail
 exe=$1 dlls=$2
@@ -96,5 +97,22 @@ box=
 for _ in $(seq 50); do box=$(error_box) && [[ -n $box ]] && break; sleep 0.1; done
 [[ -n $box ]] || fail "no error box for the refused save"
 [[ ! -e $roaming/Trashlet ]] || fail "the refused save went to %APPDATA% instead"
+stop
+
+# The same file, which the user may write, in the same folder: a click saves
+# into it where it is, as the private-profile functions write.
+chattr -i "$app/trashlet.ini" "$app"
+printf '[Config]\r\nLeft=200\r\nTop=150\r\nTrayIcon=0\r\n' >"$app/trashlet.ini"
+listing=$(ls -A "$app")
+chattr +i "$app"
+start
+for _ in $(seq 50); do [[ $(position) == "200 150" ]] && break; sleep 0.1; done
+xdotool mousemove 240 190 click 1
+for _ in $(seq 50); do grep -q $'^Interval=5000\r$' "$app/trashlet.ini" && break; sleep 0.1; done
+grep -q $'^Interval=5000\r$' "$app/trashlet.ini" || fail "the click did not save into the file beside the program"
+[[ $(ls -A "$app") == "$listing" ]] || fail "something else was written beside the program: $(ls -A "$app")"
+[[ ! -e $roaming/Trashlet ]] || fail "the save went to %APPDATA% instead"
+sleep 0.5
+[[ -z $(error_box) ]] || fail "an error box appeared"
 stop
 echo PASS

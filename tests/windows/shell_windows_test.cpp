@@ -202,6 +202,24 @@ TEST(InstanceLock, TheSecondCopyOfTheNamedMutexIsToldAnotherRuns)
     EXPECT_FALSE(after.another_copy_runs()) << "the mutex goes with its holder";
 }
 
+TEST(InstanceLock, ALaterCopysRequestToShowReachesTheRunningCopy)
+{
+    shell::InstanceLock running("mxTrashletShowTest", "");
+    ASSERT_FALSE(running.another_copy_runs());
+    ASSERT_NE(running.show_requests(), -1);
+    EXPECT_FALSE(running.take_show_requests()) << "nothing asked yet";
+    EXPECT_FALSE(running.ask_running_copy_to_show()) << "it is the running copy";
+    for (int start = 0; start < 2; ++start) {
+        const shell::InstanceLock later("mxTrashletShowTest", "");
+        ASSERT_TRUE(later.another_copy_runs());
+        EXPECT_EQ(later.show_requests(), -1);
+        EXPECT_TRUE(later.ask_running_copy_to_show());
+        EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(running.show_requests()), 2000), WAIT_OBJECT_0);
+        EXPECT_TRUE(running.take_show_requests());
+        EXPECT_FALSE(running.take_show_requests()) << "taken once";
+    }
+}
+
 TEST(BinRegistration, ProbeReadsTheDefaultValueOfTheBinSubkey)
 {
     HKEY root = nullptr;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+namespace shell {
+class InstanceLock;
+}
+
+// Hands the requests of later starts of the program (the user started it
+// again from the application menu) to the event loop: each one calls
+// `onRequest` on the window thread, between two events.
+class TShowRequests final : public QObject {
+public:
+    TShowRequests(shell::InstanceLock& lock, std::function<void()> onRequest);
+
+private:
+    shell::InstanceLock& lock_;
+    std::function<void()> onRequest_;
+};
