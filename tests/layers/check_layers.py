@@ -28,6 +28,9 @@ KNOWN_EXCEPTIONS = [
     ("gadget/windows/ShellBinCommands.cpp", "shell/windows/recycle_bin.h"),
     # The INI codec writes its file through the trash library's file helpers.
     ("ini/linux/profile_file.cpp", "shell/linux/posix_io.h"),
+    # A rewrite of the file in place keeps the close deadline from ending
+    # the process in its middle (on Linux through posix_io.h).
+    ("ini/windows/profile_file.cpp", "shell/close_deadline.h"),
 ]
 
 PLATFORM_FOLDERS = ("linux", "windows")
