@@ -57,6 +57,8 @@ void unblock_in_child()
 
 void watch(Watch& w)
 {
+    // Named for a reader of the process's threads (top -H, /proc).
+    ::pthread_setname_np(::pthread_self(), "close-signals");
     pollfd fds[2] = {{w.signals, POLLIN, 0}, {w.stop[0], POLLIN, 0}};
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
