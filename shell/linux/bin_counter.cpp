@@ -78,10 +78,12 @@ std::uint64_t count_trashinfo_entries(const std::string& trash_dir, NameSet* nam
         if (entry->d_type != DT_DIR && is_trashinfo_name(entry->d_name)) {
             ++count;
             if (names)
-                names->insert(entry->d_name);
+                names->add(entry->d_name);
         }
     }
     ::closedir(dir);
+    if (names)
+        names->flush();
     return count;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/linux/name_set.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -73,6 +74,7 @@ void NameSet::clear()
 {
     std::vector<std::uint64_t>().swap(slots_);
     size_ = 0;
+    added_count_ = 0;
     std::uint64_t key[2];
     if (::getrandom(key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) {
         // No entropy to be had: a key that still differs between processes and calls.
@@ -103,13 +105,28 @@ std::size_t NameSet::find(std::uint64_t key) const
     return at;
 }
 
+void NameSet::place(std::uint64_t key)
+{
+    const std::size_t at = find(key);
+    if (slots_[at] == key)
+        return;
+    slots_[at] = key;
+    ++size_;
+}
+
 void NameSet::rehash(std::size_t capacity)
 {
     std::vector<std::uint64_t> old(capacity < 16 ? 16 : capacity, 0);
     old.swap(slots_);
-    for (const std::uint64_t key : old)
-        if (key != 0)
-            slots_[find(key)] = key;
+    size_ = 0;
+    // Each key's new slot is fetched a few keys ahead of its placing.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (i + ahead < old.size() && old[i + ahead] != 0)
+            __builtin_prefetch(&slots_[home(old[i + ahead])], 1);
+        if (old[i] != 0)
+            place(old[i]);
+    }
 }
 
 // Linear probing stays short below a load of 0.8. A table made for a known
@@ -122,17 +139,37 @@ void NameSet::reserve(std::size_t count)
         rehash(count * 4 / 3 + 1);
 }
 
+void NameSet::grow_for(std::size_t more)
+{
+    if ((size_ + more) * 5 > slots_.size() * 4)
+        rehash(std::max(slots_.size() + slots_.size() / 2, (size_ + more) * 4 / 3 + 1));
+}
+
 bool NameSet::insert(std::string_view name)
 {
-    if ((size_ + 1) * 5 > slots_.size() * 4)
-        rehash(slots_.size() + slots_.size() / 2);
+    flush();
+    grow_for(1);
+    const std::size_t before = size_;
+    place(key_of(name));
+    return size_ > before;
+}
+
+void NameSet::add(std::string_view name)
+{
+    if (added_count_ == kAhead)
+        flush();
     const std::uint64_t key = key_of(name);
-    const std::size_t at = find(key);
-    if (slots_[at] == key)
-        return false;
-    slots_[at] = key;
-    ++size_;
-    return true;
+    added_[added_count_++] = key;
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[home(key)], 1);
+}
+
+void NameSet::flush()
+{
+    grow_for(added_count_);
+    for (std::size_t i = 0; i < added_count_; ++i)
+        place(added_[i]);
+    added_count_ = 0;
 }
 
 bool NameSet::contains(std::string_view name) const
@@ -145,6 +182,7 @@ bool NameSet::contains(std::string_view name) const
 
 bool NameSet::erase(std::string_view name)
 {
+    flush();
     if (slots_.empty())
         return false;
     std::size_t hole = find(key_of(name));

@@ -31,6 +31,12 @@ public:
 
     // True when the name was not held before.
     bool insert(std::string_view name);
+    // Adds a name without saying whether it was held, for many names in a
+    // row (a folder's pass): the table's memory is fetched for several names
+    // at once, so a table too large for the caches fills several times
+    // faster. size() and contains() count the names added once flush() ran.
+    void add(std::string_view name);
+    void flush();
     // True when the name was held.
     bool erase(std::string_view name);
     bool contains(std::string_view name) const;
@@ -40,11 +46,16 @@ private:
     std::uint64_t key_of(std::string_view name) const;
     std::size_t home(std::uint64_t key) const;
     std::size_t find(std::uint64_t key) const;  // the slot holding `key`, or the empty slot where it would go
+    void place(std::uint64_t key);             // adds `key` unless it is held
+    void grow_for(std::size_t more);
     void rehash(std::size_t capacity);
 
     std::uint64_t k0_ = 0, k1_ = 0;
     std::vector<std::uint64_t> slots_;  // 0: empty
     std::size_t size_ = 0;
+    static constexpr std::size_t kAhead = 16;  // names added whose slots are being fetched
+    std::uint64_t added_[kAhead] = {};
+    std::size_t added_count_ = 0;
 };
 
 }  // namespace shell

@@ -265,6 +265,7 @@ void WatchedTrashes::pass_ended(int watch, std::uint64_t count)
         return;
     Watched& watched = found->second;
     watched.in_pass = false;
+    watched.entries.flush();
     watched.count = count;
     watched.names_exact = watched.entries.size() == count;
     watched.known = !watched.disturbed;

@@ -1,6 +1,6 @@
 // The counted names' set: SipHash against its published vectors, and the
-// open-addressing table against std::set through random insertions and
-// removals that make it grow and shrink.
+// open-addressing table against std::set through random insertions (one at
+// a time and in runs) and removals that make it grow and shrink.
 #include "shell/linux/name_set.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +42,24 @@ TEST(NameSet, AgreesWithAnOrderedSetThroughGrowthAndShrinking)
     for (const unsigned insert_percent : {90u, 10u, 50u}) {
         for (int i = 0; i < 20000; ++i) {
             const std::string name = some_name();
-            if (random() % 100 < insert_percent)
+            const unsigned roll = random() % 100;
+            if (roll < insert_percent / 2) {
                 ASSERT_EQ(names.insert(name), expected.insert(name).second) << name;
-            else
+            } else if (roll < insert_percent) {
+                // Added in runs, as a pass adds them, and seen once flushed.
+                names.add(name);
+                expected.insert(name);
+                if (roll % 7 == 0)
+                    names.flush();
+                else
+                    continue;
+            } else {
                 ASSERT_EQ(names.erase(name), expected.erase(name) == 1) << name;
+            }
             ASSERT_EQ(names.size(), expected.size());
         }
+        names.flush();
+        ASSERT_EQ(names.size(), expected.size());
         for (int i = 0; i < 3000; ++i) {
             const std::string name = "item " + std::to_string(i) + ".trashinfo";
             ASSERT_EQ(names.contains(name), expected.count(name) == 1) << name;
