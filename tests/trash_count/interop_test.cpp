@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
+#include <random>
 #include <spawn.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,14 +31,14 @@ bool installed(const std::string& program)
     return false;
 }
 
-// Runs a program with its arguments (no shell) in the current environment.
-int run(std::vector<std::string> argv)
+// Starts a program with its arguments (no shell) in the current environment,
+// its output thrown away; its process id, or -1.
+pid_t start(std::vector<std::string> argv)
 {
     std::vector<char*> args;
     for (auto& arg : argv)
         args.push_back(arg.data());
     args.push_back(nullptr);
-    // Quietly: the probes' and the peers' own output is not the test's.
     posix_spawn_file_actions_t quiet;
     ::posix_spawn_file_actions_init(&quiet);
     ::posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
@@ -40,12 +46,19 @@ int run(std::vector<std::string> argv)
     pid_t pid = 0;
     const int spawned = ::posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
     ::posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0)
-        return -1;
+    return spawned == 0 ? pid : -1;
+}
+
+// Its exit status, -1 when it did not exit.
+int wait_for(pid_t pid)
+{
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+int run(std::vector<std::string> argv) { return wait_for(start(std::move(argv))); }
 
 // The peers put items into a home trash under a temporary XDG_DATA_HOME on
 // the same file system as the files.
@@ -135,6 +148,54 @@ INSTANTIATE_TEST_SUITE_P(
                                {"sh", "-c", "command -v kioclient5 && command -v dbus-run-session"},
                                {"sh", "-c", "exec dbus-run-session -- kioclient5 move \"$0\" trash:/ 2>/dev/null"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The peers trashing at the same time, some of them killed at a random
+// moment, while counters count over and over (new ones too, whose first pass
+// runs among the peers' changes): once they are all done, every count equals
+// a fresh one. TRASHLET_STRESS_ROUNDS sets the rounds (the long form: 200).
+TEST_F(PeerTrash, AgreesWithAFreshCountAfterPeersTrashedTogether)
+{
+    std::vector<std::vector<std::string>> commands;
+    if (installed("trash-put"))
+        commands.push_back({"trash-put"});
+    if (installed("gio"))
+        commands.push_back({"gio", "trash"});
+    if (run({"/usr/bin/python3", "-c", "import send2trash.plat_gio"}) == 0)
+        commands.push_back({"/usr/bin/python3", "-m", "send2trash"});
+    if (commands.empty())
+        GTEST_SKIP() << "none of trash-put, gio and send2trash is installed";
+    const char* rounds_setting = std::getenv("TRASHLET_STRESS_ROUNDS");
+    const int rounds = rounds_setting ? std::atoi(rounds_setting) : 4;
+    // Enough items that a pass takes a while to run among the changes.
+    trash_count_test::add_items(world_.path("data/Trash"), 5000);
+    std::mt19937 random(11);
+    shell::BinCounter counter(env_);
+    int next = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<pid_t> peers;
+        for (int peer = 0; peer < 6; ++peer) {
+            std::vector<std::string> command = commands[random() % commands.size()];
+            for (int i = 0; i < 10; ++i)
+                command.push_back(file("item " + std::to_string(next++)));
+            peers.push_back(start(command));
+        }
+        // One of them is killed after a random moment.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 100000));
+        ::kill(peers[random() % peers.size()], SIGKILL);
+        std::vector<std::unique_ptr<shell::BinCounter>> started_among_them;
+        for (int i = 0; i < 10; ++i) {
+            counter.count_items();
+            started_among_them.push_back(std::make_unique<shell::BinCounter>(env_));
+            started_among_them.back()->count_items();
+        }
+        for (const pid_t peer : peers)
+            wait_for(peer);
+        const std::uint64_t fresh = trash_count_test::fresh_count(env_);
+        ASSERT_EQ(counter.count_items(), fresh) << "round " << round;
+        for (const auto& late : started_among_them)
+            ASSERT_EQ(late->count_items(), fresh) << "round " << round;
+    }
+}
 
 TEST_F(PeerTrash, CountsWhatGioTrashed)
 {
