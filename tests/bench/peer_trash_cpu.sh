@@ -8,7 +8,8 @@
 # same seconds cost it with nothing trashed. Then one more file per program
 # with strace on the gadget counts its getdents64 calls.
 #
-# Programs, where installed: trash-put, gio trash, python3 -m send2trash,
+# Programs, where installed (after a row for an info file written straight
+# into info/, the least change of the count): trash-put, gio trash, python3 -m send2trash,
 # kioclient5 move FILE trash:/, Thunar's Move to Trash (through its D-Bus
 # service, as its menu does), pcmanfm's Move to Trash (a click on the file
 # and the Delete key).
@@ -16,11 +17,12 @@
 #   TRASHLET_BIN=build/trashlet tests/bench/peer_trash_cpu.sh [ITEMS [FILES]]
 # Not part of ctest: building a million-item trash alone takes about a minute.
 set -uo pipefail
+# Building the trash alone takes minutes on a busy machine.
+E2E_DEADLINE=${E2E_DEADLINE:-3000}
 source "$(dirname "$0")/../e2e/lib.sh"
 
 items=${1:-1000000}
 per_program=${2:-10}
-E2E_DEADLINE=${E2E_DEADLINE:-3000}
 E2E_WINDOW_TIMEOUT=30
 e2e_require python3 strace
 e2e_setup
@@ -67,7 +69,10 @@ idle_ticks=$(($(ticks) - idle_ticks_before)) idle_ns=$(($(cpu_ns) - idle_ns_befo
 printf 'idle: %d ticks and %.3f ms on the CPU in %d s of 200 ms updates\n' \
   "$idle_ticks" "$(bc -l <<<"$idle_ns / 1000000")" "$per_program"
 
-# ---- the programs
+# ---- the programs, after the least change that alters the count: an info
+# file written straight into info/ (what any count change costs the gadget,
+# its display included)
+info_only() { echo "[Trash Info]" >"$trash/info/${1##*/}.trashinfo"; }
 trash_put() { trash-put "$1"; }
 gio_trash() { gio trash "$1"; }
 send2trash() { /usr/bin/python3 -m send2trash "$1"; }
@@ -86,7 +91,7 @@ pcmanfm_trash() {
   e2e_wait_until 10 test ! -e "$1"
 }
 
-programs=()
+programs=(info_only)
 command -v trash-put >/dev/null && programs+=(trash_put)
 command -v gio >/dev/null && programs+=(gio_trash)
 /usr/bin/python3 -c 'import send2trash.plat_gio' 2>/dev/null && programs+=(send2trash)
