@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -68,6 +69,31 @@ void WatchedTrashes::catch_up()
 {
     if (!events_.drain([this](const DirectoryEvent& event) { take(event); }))
         forget_all_counts();
+    for (auto& [watch, watched] : watched_)
+        if (!watched.in_pass && !watched.exchange_suspects.empty())
+            settle_exchanges(watched);
+}
+
+// An exchange of two counted names (renameat2 with RENAME_EXCHANGE) reads
+// as a rename onto a name held followed at once by a rename of that name
+// away, just as two renames in a row would; only whether the name is still
+// there tells them apart. A change after the events read can make the look
+// wrong; the events of that change then do not fit the names, which makes the
+// count unknown.
+void WatchedTrashes::settle_exchanges(Watched& watched)
+{
+    for (const std::string& name : watched.exchange_suspects) {
+        if (!watched.known || !watched.names_exact)
+            break;
+        struct stat st;
+        if (!watched.entries.contains(name)
+            && ::fstatat(AT_FDCWD, (watched.dir + "/" + name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && !S_ISDIR(st.st_mode)) {
+            watched.entries.insert(name);
+            ++watched.count;
+        }
+    }
+    watched.exchange_suspects.clear();
 }
 
 void WatchedTrashes::forget_all_counts()
@@ -81,6 +107,8 @@ void WatchedTrashes::forget_all_counts()
 
 void WatchedTrashes::take(const DirectoryEvent& event)
 {
+    const bool right_after_arrival = event.watch == arrival_watch_ && event.name == arrival_name_;
+    arrival_watch_ = -1;
     if (event.mask & IN_Q_OVERFLOW) {
         forget_all_counts();
         return;
@@ -103,6 +131,12 @@ void WatchedTrashes::take(const DirectoryEvent& event)
     if (!watched.counted || !(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))
         || !is_counted_entry(event))
         return;
+    if (event.mask & IN_MOVED_TO) {
+        arrival_watch_ = event.watch;
+        arrival_name_.assign(event.name);
+    } else if ((event.mask & IN_MOVED_FROM) && right_after_arrival) {
+        watched.exchange_suspects.emplace_back(event.name);
+    }
     if (watched.in_pass) {
         // The pass may have read the entry before this change or after it:
         // settled from the names once the pass is over.
@@ -205,6 +239,7 @@ int WatchedTrashes::follow(const std::string& info_dir)
         return -1;
     Watched& watched = watched_[watch];
     watched.counted = true;
+    watched.dir = info_dir;
     // Access to the folder or a folder above may have changed: a folder that
     // cannot be read counts what a pass over it counts.
     const int fd = ::open(info_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -282,6 +317,7 @@ void WatchedTrashes::pass_ended(int watch, std::uint64_t count)
             --watched.count;
     }
     std::vector<std::pair<std::string, bool>>().swap(watched.changed_in_pass);
+    settle_exchanges(watched);
 }
 
 }  // namespace shell

@@ -34,7 +34,8 @@ namespace shell {
 // Any doubt makes a folder's count unknown, so it is read again in one pass:
 // a lost event (queue overflow), the folder replaced, moved or removed, an
 // event that does not fit the names held (a creation of a name held, a
-// removal of one not held). A folder that cannot be watched, or that
+// removal of one not held). One fstatat tells an exchange of two names from
+// two renames in a row. A folder that cannot be watched, or that
 // lies on a file system whose events may miss changes (network and FUSE file
 // systems, overlays), is not followed at all: its count comes from the
 // caller's own checks. Not for use by two threads at once.
@@ -84,10 +85,14 @@ private:
         NameSet entries;
         // Entries that changed while the pass ran, and whether each is there after its last change.
         std::vector<std::pair<std::string, bool>> changed_in_pass;
+        std::string dir;  // the info/ folder, as followed
+        // Names renamed away right after something was renamed onto them.
+        std::vector<std::string> exchange_suspects;
     };
 
     void take(const DirectoryEvent& event);
     static void follow_entry(Watched& watched, const DirectoryEvent& event);
+    static void settle_exchanges(Watched& watched);
     void forget_all_counts();
     void watch_way_to(const std::string& path);
 
@@ -95,6 +100,9 @@ private:
     std::unordered_map<int, Watched> watched_;
     bool layout_changed_ = true;
     bool reliable_ = false;  // the last survey watched every way it had to
+    // The last event read, when it was a counted entry renamed in.
+    int arrival_watch_ = -1;
+    std::string arrival_name_;
 };
 
 }  // namespace shell

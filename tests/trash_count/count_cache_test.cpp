@@ -219,6 +219,12 @@ void PrintTo(const EntryChange& c, std::ostream* out) { *out << c.name; }
 
 void rename_path(const std::string& from, const std::string& to) { std::filesystem::rename(from, to); }
 
+// Swaps two names in one call (renameat2 with RENAME_EXCHANGE).
+void exchange_paths(const std::string& a, const std::string& b)
+{
+    ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << a << " <-> " << b;
+}
+
 const EntryChange kEntryChanges[] = {
     {"rename_within_onto_new_name",
      [](const std::string& home, const std::string&, const std::string&) {
@@ -264,6 +270,29 @@ const EntryChange kEntryChanges[] = {
      [](const std::string& home, const std::string&, const std::string&) {
          std::filesystem::remove(home + "/item1.trashinfo");
          rename_path(home + "/item0.trashinfo", home + "/item1.trashinfo");
+     }},
+    {"exchange_two_names",
+     [](const std::string& home, const std::string&, const std::string&) {
+         exchange_paths(home + "/item0.trashinfo", home + "/item1.trashinfo");
+     }},
+    {"exchange_two_names_between_trashes",
+     [](const std::string& home, const std::string& volume, const std::string&) {
+         exchange_paths(home + "/item0.trashinfo", volume + "/item1.trashinfo");
+     }},
+    {"exchange_with_an_uncounted_name",
+     [](const std::string& home, const std::string&, const std::string&) {
+         write_file(home + "/item0.trashinfo.part", "");
+         exchange_paths(home + "/item0.trashinfo", home + "/item0.trashinfo.part");
+     }},
+    {"exchange_with_a_file_outside",
+     [](const std::string& home, const std::string&, const std::string& outside) {
+         write_file(outside + "/other.trashinfo", "");
+         exchange_paths(home + "/item2.trashinfo", outside + "/other.trashinfo");
+     }},
+    {"rename_onto_taken_name_and_back",
+     [](const std::string& home, const std::string&, const std::string&) {
+         rename_path(home + "/item0.trashinfo", home + "/item1.trashinfo");
+         rename_path(home + "/item1.trashinfo", home + "/item0.trashinfo");
      }},
     {"swap_two_names_through_a_third",
      [](const std::string& home, const std::string&, const std::string&) {
@@ -348,6 +377,7 @@ TEST_P(ChangeDuringPass, IsTakenFromItsEventsAfterThePass)
         write_file(info + "/created.trashinfo", "");
         std::filesystem::remove(info + "/item0.trashinfo");
         rename_path(info + "/item1.trashinfo", info + "/item2.trashinfo");
+        exchange_paths(info + "/item2.trashinfo", info + "/item3.trashinfo");
         trash_count_test::PeerTrashing glib(trash_count_test::PeerWay::Glib, world.home_trash(), world.path("g"), "g");
         write_file(world.path("g"), "g");
         glib.finish();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -101,13 +102,19 @@ public:
             }
             return {"nothing to remove in " + info};
         case 4: {
-            // Within a trash or across trashes, now and then onto a name that is already taken.
+            // Within a trash or across trashes, now and then onto a name that
+            // is already taken, or exchanged with it.
             const std::string other = trashes_[pick(trashes_.size())] + "/info";
             const auto from = some_entry(info);
             const auto onto = pick(3) == 0 ? some_entry(other) : std::nullopt;
             if (!from || !fs::is_directory(other))
                 return {"nothing to move from " + info};
             const std::string to = onto ? *onto : other + "/" + name + ".trashinfo";
+            if (onto && pick(2) == 0) {
+                const bool failed =
+                    ::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0;
+                return {"exchanged " + *from + " and " + to + (failed ? " (failed)" : "")};
+            }
             std::error_code error;
             fs::rename(*from, to, error);
             return {"renamed " + *from + " to " + to + (error ? " (failed)" : "")};
