@@ -123,24 +123,40 @@ new_file() {
   echo "$path"
 }
 
-printf '%-14s %6s %12s %14s %16s\n' program files "ticks/file" "CPU ms/file" "raw ticks/file"
+# Per file, from the program's start until a second after it ended, less what
+# the same time costs with nothing trashed; and the same from the moment its
+# info file appeared (a program as slow as KDE's worker, which sizes the
+# whole trash before each item, makes the first figure noisy).
+now() { date +%s.%N; }
+printf '%-14s %5s %10s %12s %10s %12s %10s\n' program files "ticks" "CPU ms" "ticks" "CPU ms" "s/file"
+printf '%-14s %5s %23s %23s\n' "" "" "per file, whole run" "after its info file"
 for program in "${programs[@]}"; do
   count_before=$(in_trash)
-  sum_ticks=0 sum_ns=0 seconds=0
+  ticks_all=0 ns_all=0 seconds_all=0 ticks_tail=0 ns_tail=0 seconds_tail=0
   for i in $(seq "$per_program"); do
     file=$(new_file "$program" "$i")
-    start=$(date +%s.%N)
-    t0=$(ticks) n0=$(cpu_ns)
-    "$program" "$file" || e2e_fail "$program trashed $file"
+    info_file=$trash/info/${file##*/}.trashinfo
+    t0=$(ticks) n0=$(cpu_ns) s0=$(now)
+    "$program" "$file" >/dev/null 2>&1 &
+    runner=$!
+    while [[ ! -e "$info_file" ]] && e2e__alive "$runner"; do sleep 0.01; done
+    t1=$(ticks) n1=$(cpu_ns) s1=$(now)
+    wait "$runner" || e2e_fail "$program trashed $file"
     sleep 1
-    sum_ticks=$((sum_ticks + $(ticks) - t0)) sum_ns=$((sum_ns + $(cpu_ns) - n0))
-    seconds=$(bc -l <<<"$seconds + $(date +%s.%N) - $start")
+    t2=$(ticks) n2=$(cpu_ns) s2=$(now)
+    ticks_all=$((ticks_all + t2 - t0)) ns_all=$((ns_all + n2 - n0))
+    ticks_tail=$((ticks_tail + t2 - t1)) ns_tail=$((ns_tail + n2 - n1))
+    seconds_all=$(bc -l <<<"$seconds_all + $s2 - $s0") seconds_tail=$(bc -l <<<"$seconds_tail + $s2 - $s1")
   done
   e2e_check_eq "$program put $per_program items into the home trash" "$((count_before + per_program))" "$(in_trash)"
-  printf '%-14s %6d %12.2f %14.3f %16.2f\n' "$program" "$per_program" \
-    "$(bc -l <<<"($sum_ticks - $idle_ticks * $seconds / $per_program) / $per_program")" \
-    "$(bc -l <<<"($sum_ns - $idle_ns * $seconds / $per_program) / $per_program / 1000000")" \
-    "$(bc -l <<<"$sum_ticks / $per_program")"
+  # The idle figures are for $per_program seconds.
+  per_file() { bc -l <<<"($1 - $2 * $3 / $per_program) / $per_program ${4:-}"; }
+  printf '%-14s %5d %10.2f %12.3f %10.2f %12.3f %10.2f\n' "$program" "$per_program" \
+    "$(per_file "$ticks_all" "$idle_ticks" "$seconds_all")" \
+    "$(per_file "$ns_all" "$idle_ns" "$seconds_all" "/ 1000000")" \
+    "$(per_file "$ticks_tail" "$idle_ticks" "$seconds_tail")" \
+    "$(per_file "$ns_tail" "$idle_ns" "$seconds_tail" "/ 1000000")" \
+    "$(bc -l <<<"$seconds_all / $per_program")"
 done
 
 # The directory passes the gadget makes for one more file per program.
