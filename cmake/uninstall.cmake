@@ -1,6 +1,7 @@
 # Removes every file that the last `cmake --install` of this build listed in
 # install_manifest.txt, and the program's own folders (named trashlet) once
-# they are empty; shared folders such as bin/ or the icon theme stay.
+# they are empty; shared folders such as bin/ or the icon theme stay. The
+# user's settings stay too, and are named at the end.
 #   cmake -DMANIFEST=.../install_manifest.txt -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run cmake --install first)")
@@ -23,4 +24,23 @@ foreach(file IN LISTS installed)
       file(REMOVE_RECURSE "${folder}")
     endif()
   endif()
+endforeach()
+
+# Settings are the user's, not the install's: say where they are left.
+set(settings "")
+foreach(file IN LISTS installed)
+  if(file MATCHES "/bin/trashlet$" AND EXISTS "$ENV{DESTDIR}${file}.ini")
+    list(APPEND settings "$ENV{DESTDIR}${file}.ini")
+  endif()
+endforeach()
+if(NOT "$ENV{XDG_CONFIG_HOME}" STREQUAL "")
+  set(config "$ENV{XDG_CONFIG_HOME}")
+else()
+  set(config "$ENV{HOME}/.config")
+endif()
+if(EXISTS "${config}/trashlet/trashlet.ini")
+  list(APPEND settings "${config}/trashlet/trashlet.ini")
+endif()
+foreach(file IN LISTS settings)
+  message(STATUS "Left in place (your settings; remove it yourself if you want): ${file}")
 endforeach()

@@ -23,11 +23,16 @@ struct SettingsPlace {
     std::string_view xdg_config_home;  // Linux
     std::string_view home;             // Linux
     std::string_view appdata;          // Windows: %APPDATA%, the user's roaming application data
+    // Linux: the executable lies in <prefix>/bin and <prefix>/share/
+    // applications/trashlet.desktop exists, as an install (cmake --install, a
+    // package) into a prefix of the user's own such as ~/.local leaves them.
+    bool desktop_entry_beside = false;
 };
 
 // The settings file: beside the executable when it already exists there, or
-// when the executable's folder is writable and (Linux) not inside a system
-// prefix: a build run in place, a copy unpacked into a folder of the user's.
+// when the executable's folder is writable and (Linux) the program is not
+// installed (not inside a system prefix, no desktop entry beside its bin
+// folder): a build run in place, a copy unpacked into a folder of the user's.
 // Otherwise, on Linux (an installed program) trashlet.ini in the folder
 // "trashlet" of $XDG_CONFIG_HOME, or of `home`/.config when that is unset,
 // empty or not absolute; on Windows (a folder such as C:\Program Files\...)

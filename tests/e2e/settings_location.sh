@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# A copy whose folder takes no new file (an installed program) keeps its settings
-# in $XDG_CONFIG_HOME/trashlet/trashlet.ini, whose folder the first save creates
-# for the user alone; start-up itself writes nothing.
+# A copy whose folder takes no new file keeps its settings in
+# $XDG_CONFIG_HOME/trashlet/trashlet.ini, whose folder the first save creates for
+# the user alone; start-up itself writes nothing. So does a copy installed for one
+# user (<prefix>/bin with <prefix>/share/applications/trashlet.desktop, as
+# `cmake --install --prefix ~/.local` lays it out), although its folder is
+# writable.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -27,5 +30,19 @@ e2e_check "a click saves to \$XDG_CONFIG_HOME/trashlet/trashlet.ini" test -f "$c
 e2e_check_eq "the folder is the user's alone (0700)" 700 "$(stat -c %a "$config" 2>/dev/null)"
 e2e_check_contains "the file holds the settings" "Anime=1" "$(cat "$config/trashlet.ini" 2>/dev/null)"
 e2e_check_eq "nothing was written beside the program" "trashlet" "$(ls -A "$E2E_APP_DIR")"
+e2e_stop_gadget
+
+rm -rf "$config"
+prefix=$HOME/.local
+mkdir -p "$prefix/bin" "$prefix/share/applications"
+cp "$TRASHLET_BIN" "$prefix/bin/trashlet"
+printf '[Desktop Entry]\nType=Application\nName=Trashlet\nExec=trashlet\n' >"$prefix/share/applications/trashlet.desktop"
+E2E_GADGET_EXE=$prefix/bin/trashlet
+e2e_start_gadget || e2e_die "the copy installed to ~/.local did not show its window"
+read -r x y _ <<<"$(e2e_geometry)"
+e2e_click $((x + 40)) $((y + 40))
+e2e_check "installed to ~/.local: a click saves to \$XDG_CONFIG_HOME/trashlet/trashlet.ini" \
+  e2e_wait_until 5 test -f "$config/trashlet.ini"
+e2e_check_eq "installed to ~/.local: nothing beside the program" "trashlet" "$(ls -A "$prefix/bin")"
 
 e2e_finish

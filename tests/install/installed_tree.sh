@@ -73,11 +73,17 @@ grep -qx 'X-Trashlet-Version=1.0.0.0' "$prefix/share/applications/trashlet.deskt
   pass "desktop entry and man page carry the version" ||
   fail "desktop entry and man page carry the version" "$(grep -h Version "$prefix"/share/applications/trashlet.desktop)"
 
-# The uninstall target removes exactly what the install listed.
-if output=$(cmake --build "$build" --target uninstall 2>&1); then
+# The uninstall target removes exactly what the install listed, and names the
+# settings it leaves (here a file beside the program, as a copy that ran before
+# it was installed leaves one).
+printf '[Config]\n' >"$prefix/bin/trashlet.ini"
+if output=$(XDG_CONFIG_HOME=$prefix/no-config cmake --build "$build" --target uninstall 2>&1); then
   left=$(find "$prefix" -type f -o -type l)
-  [[ -z "$left" ]] && pass "the uninstall target removes every installed file" ||
-    fail "the uninstall target removes every installed file" "left: $left"
+  [[ "$left" == "$prefix/bin/trashlet.ini" ]] && pass "the uninstall target removes every installed file" ||
+    fail "the uninstall target removes every installed file, and only those" "left: $left"
+  grep -qF "Left in place (your settings; remove it yourself if you want): $prefix/bin/trashlet.ini" <<<"$output" &&
+    pass "the uninstall target names the settings it leaves" ||
+    fail "the uninstall target names the settings it leaves" "$output"
   [[ ! -e "$prefix/share/licenses/trashlet" ]] && pass "and the program's own licence folder" ||
     fail "and the program's own licence folder" "still there"
 else

@@ -20,6 +20,7 @@ struct PathCase {
     std::string xdg_config_home;
     std::string home;
     std::string expected;
+    bool desktop_entry = false;  // <prefix>/share/applications/trashlet.desktop beside <prefix>/bin
 };
 
 void PrintTo(const PathCase& c, std::ostream* out)
@@ -36,7 +37,8 @@ TEST_P(SettingsPath, ChoosesFile)
                                        .file_exists_beside = c.exists_beside,
                                        .exe_dir_writable = c.dir_writable,
                                        .xdg_config_home = c.xdg_config_home,
-                                       .home = c.home}),
+                                       .home = c.home,
+                                       .desktop_entry_beside = c.desktop_entry}),
               c.expected);
 }
 
@@ -58,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(Ini, SettingsPath, testing::Values(
     PathCase{"XdgConfigHomeTrailingSlash", "/usr/bin/trashlet", false, false, "/x/conf/", "/h", "/x/conf/trashlet/trashlet.ini"},
     PathCase{"HomeConfigWhenXdgUnset", "/usr/bin/trashlet.exe", false, false, "", "/home/u", "/home/u/.config/trashlet/trashlet.ini"},
     PathCase{"RelativeXdgIgnored", "/usr/bin/trashlet", false, false, "conf", "/home/u", "/home/u/.config/trashlet/trashlet.ini"},
-    PathCase{"NothingUsableStaysBeside", "/usr/bin/trashlet", false, false, "", "", "/usr/bin/trashlet.ini"}),
+    PathCase{"NothingUsableStaysBeside", "/usr/bin/trashlet", false, false, "", "", "/usr/bin/trashlet.ini"},
+    PathCase{"InstalledForOneUser", "/home/u/.local/bin/trashlet", false, true, "/x", "/home/u", "/x/trashlet/trashlet.ini", true},
+    PathCase{"InstalledForOneUserXdgUnset", "/home/u/.local/bin/trashlet", false, true, "", "/home/u",
+             "/home/u/.config/trashlet/trashlet.ini", true},
+    PathCase{"AFileBesideAnInstalledCopyStaysInUse", "/home/u/.local/bin/trashlet", true, true, "/x", "/home/u",
+             "/home/u/.local/bin/trashlet.ini", true}),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 // The same rule with real folders: what exists, what root may write (an
@@ -71,6 +78,9 @@ struct FolderCase {
     bool immutable;      // the executable's folder refuses new files
     bool xdg_set;
     std::string expected;  // "<tmp>", "<xdg>" and "<home>" stand for the folders
+    // A desktop entry at <folder>/../share/applications/trashlet.desktop (the
+    // folder is then <tmp>/bin, made here), as an install leaves it.
+    bool desktop_entry = false;
 };
 
 void PrintTo(const FolderCase& c, std::ostream* out)
@@ -98,6 +108,12 @@ TEST_P(SettingsPathOnDisk, ChoosesFile)
     const EnvGuard homeGuard("HOME", home);
     const EnvGuard xdgGuard("XDG_CONFIG_HOME", c.xdg_set ? xdg : "");
     const std::string folder = Expand(c.exe_in, tmp.path(), xdg, home);
+    if (c.exe_in.starts_with("<tmp>"))
+        std::filesystem::create_directories(folder);
+    if (c.desktop_entry) {
+        std::filesystem::create_directories(tmp / "share/applications");
+        testing_support::write_file(tmp / "share/applications/trashlet.desktop", "[Desktop Entry]\n");
+    }
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
     const std::string exe = folder + "/trashlet";
     ASSERT_FALSE(std::filesystem::exists(exe + ".ini")) << "a settings file lies in " << folder;
@@ -118,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Ini, SettingsPathOnDisk, testing::Values(
     FolderCase{"UnwritableFolderWithoutFile", "<tmp>", false, true, true, "<xdg>/trashlet/trashlet.ini"},
     FolderCase{"UnwritableFolderXdgUnset", "<tmp>", false, true, false, "<home>/.config/trashlet/trashlet.ini"},
     FolderCase{"InstalledToUsrBin", "/usr/bin", false, false, true, "<xdg>/trashlet/trashlet.ini"},
-    FolderCase{"InstalledToUsrLocalBin", "/usr/local/bin", false, false, false, "<home>/.config/trashlet/trashlet.ini"}),
+    FolderCase{"InstalledToUsrLocalBin", "/usr/local/bin", false, false, false, "<home>/.config/trashlet/trashlet.ini"},
+    FolderCase{"InstalledToAPrefixOfTheUsers", "<tmp>/bin", false, false, true, "<xdg>/trashlet/trashlet.ini", true},
+    FolderCase{"ABinFolderWithoutDesktopEntry", "<tmp>/bin", false, false, true, "<tmp>/bin/trashlet.ini", false}),
     [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
