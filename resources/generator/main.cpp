@@ -67,6 +67,8 @@ int main(int argc, char** argv)
         ok &= writeImage(path("glyph_empty", "png"), glyphEmpty(scale), "PNG");
         ok &= writeBytes(path("tray", "ico"), encodeIcon({trayIconImage(scale)}));
     }
+    for (int size : {22, 24})
+        ok &= writeImage(out.filePath(QString("images/tray_%1.png").arg(size)), trayPicture(size), "PNG");
     // The program file's icon: the classic 256-colour images, and true-colour
     // ones with soft edges up to the 256 pixels of Explorer's large views.
     QList<IconImage> appIcon;

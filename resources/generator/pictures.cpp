@@ -327,19 +327,26 @@ IconImage appIconImage(int size)
     return maskedIcon(appIconPicture(size), 256, 8);
 }
 
-IconImage trayIconImage(int scale)
+QImage trayPicture(int size, int scale)
 {
-    QImage image = appIconPicture(16, scale);
+    QImage image = appIconPicture(size, scale);
     QPainter painter(&image);
     painter.scale(scale, scale);
-    const SymbolGeometry g = iconGeometry(16);
+    const SymbolGeometry g = iconGeometry(size);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kGreenBall);
-    // Snapped to whole pixels: a crisp 2 x 2 dot in the widest part of the hollow.
-    painter.drawEllipse(QPointF(std::round(g.centre.x()), std::ceil(g.centre.y())), 1.2, 1.2);
+    // Snapped to whole pixels: a crisp dot (2 x 2 at 16 pixels) in the widest
+    // part of the hollow.
+    const double radius = 1.2 * size / 16.0;
+    painter.drawEllipse(QPointF(std::round(g.centre.x()), std::ceil(g.centre.y())), radius, radius);
     painter.end();
-    return maskedIcon(image, 16, 4);
+    return image;
+}
+
+IconImage trayIconImage(int scale)
+{
+    return maskedIcon(trayPicture(16, scale), 16, 4);
 }
 
 QString appIconSvg()

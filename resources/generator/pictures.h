@@ -34,6 +34,9 @@ QImage glyphEmpty(int scale = 1);
 QImage appIconPicture(int size, int scale = 1);
 IconImage appIconImage(int size); // 256 colours and a mask
 IconImage trayIconImage(int scale = 1); // 16 x 16, 16 colours and a mask
+// The tray icon's symbol with its centre dot at `size` pixels, with alpha: the
+// notification area's slots of 22 and 24 pixels get their own drawing.
+QImage trayPicture(int size, int scale = 1);
 
 // The application icon as a scalable drawing.
 QString appIconSvg();

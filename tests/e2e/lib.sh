@@ -226,7 +226,7 @@ e2e__save_evidence() {
   for log in "$E2E_ROOT"/logs/*.log; do
     [[ -s "$log" ]] || continue
     printf -- '--- %s (last lines)\n' "$(basename "$log")"
-    tail -n 20 "$log"
+    tail -n "${E2E_LOG_LINES:-20}" "$log"
   done
   if [[ -n "${DISPLAY:-}" ]]; then
     local shot

@@ -33,7 +33,7 @@ WAYLAND_COMPOSITOR_PID=""
 wayland_as_compositor() { (wayland__exec_as_compositor "$@"); }
 wayland__exec_as_compositor() {
   exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    env -i PATH="$PATH" HOME="$WAYLAND_HOME" XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" \
+    env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$WAYLAND_HOME" XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" \
     XDG_CONFIG_HOME="$WAYLAND_HOME/.config" XDG_DATA_HOME="$WAYLAND_HOME/.local/share" \
     XDG_CACHE_HOME="$WAYLAND_HOME/.cache" DBUS_SESSION_BUS_ADDRESS="$WAYLAND_BUS" \
     LANG=C.UTF-8 ${DISPLAY:+DISPLAY=$DISPLAY} ${WAYLAND_EXTRA_ENV[@]+"${WAYLAND_EXTRA_ENV[@]}"} "$@"
