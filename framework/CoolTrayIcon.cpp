@@ -20,8 +20,8 @@ constexpr int kUndrawnOwnerIconDelayMs = 200;
 
 }  // namespace
 
-TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name, const QString& iconFile)
-    : QObject(owner), owner_(owner), iconFile_(iconFile)
+TCoolTrayIcon::TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& icon)
+    : QObject(owner), owner_(owner), picture_(icon)
 {
     setObjectName(name);
     visible_ = true;
@@ -40,7 +40,7 @@ void TCoolTrayIcon::CreateNativeIcon()
     if (icon_)
         return;
     owner_->removeEventFilter(this);
-    icon_ = new QSystemTrayIcon(QIcon(iconFile_), this);
+    icon_ = new QSystemTrayIcon(picture_, this);
     // No tooltip: the icon carries no hint text.
     icon_->setToolTip(QString());
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

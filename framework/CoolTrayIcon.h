@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QObject>
 #include <functional>
@@ -8,7 +9,8 @@ class QSystemTrayIcon;
 class QWidget;
 class TPopupMenu;
 
-// The icon in the notification area. A left click (press and release over
+// The icon in the notification area, showing `icon` (for a
+// StatusNotifierItem host, its theme name and its pictures). A left click (press and release over
 // the icon; a double-click counts once) raises OnClick; a right press opens
 // PopupMenu at the cursor, with the main window brought to the front first,
 // or the tray host shows it (see SetPopupMenu).
@@ -18,7 +20,7 @@ class TPopupMenu;
 // set by then: the window's first picture does not wait for the tray.
 class TCoolTrayIcon final : public QObject {
 public:
-    TCoolTrayIcon(QWidget* owner, const QString& name, const QString& iconFile);
+    TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& icon);
     ~TCoolTrayIcon() override;
 
     bool IconVisible() const { return visible_; }
@@ -59,7 +61,7 @@ private:
     // read from its own mouse events, since Qt reports a left press there.
     QWidget* embedded_ = nullptr;
     bool leftPressed_ = false;
-    QString iconFile_;
+    QIcon picture_;
     // Null until the notification area has the icon.
     QSystemTrayIcon* icon_ = nullptr;
     bool visible_ = false;

@@ -39,6 +39,24 @@ void SetBuiltInPicture(TImage* layer, const char* resource)
     layer->SetPicture(QImage(path), false, sharper);
 }
 
+// The tray icon: the theme's icon "trashlet" where the icon theme has one (an
+// installed copy puts it into hicolor; the item then names it, so that
+// another theme can replace it), else the program's own drawing of the
+// symbol at the notification area's usual sizes, each drawn for its size
+// (tray.ico also has its @2x file for a screen at scale 2).
+QIcon TrayPicture()
+{
+    QIcon pictures;
+    for (const char* file : {":/images/tray.ico", ":/images/tray_22.png", ":/images/tray_24.png"})
+        pictures.addFile(QString::fromLatin1(file));
+    // The 32-pixel drawing is also the 16-pixel one's @2x file, which Qt
+    // would otherwise count as 16 pixels at scale 2 only.
+    QPixmap large(QStringLiteral(":/images/tray@2x.ico"));
+    large.setDevicePixelRatio(1.0);
+    pictures.addPixmap(large);
+    return QIcon::fromTheme(QStringLiteral("trashlet"), pictures);
+}
+
 }  // namespace
 
 TForm1::TForm1() : TForm1(nullptr) {}
@@ -192,7 +210,7 @@ void TForm1::CreateDialogsAndTray()
     OpenPictureDialog1 = ownedPictureDialog_.get();
     ownedColorDialog_ = std::make_unique<TColorDialog>();
     ColorDialog1 = ownedColorDialog_.get();
-    CoolTrayIcon1 = new TCoolTrayIcon(this, QStringLiteral("CoolTrayIcon1"), QStringLiteral(":/images/tray.ico"));
+    CoolTrayIcon1 = new TCoolTrayIcon(this, QStringLiteral("CoolTrayIcon1"), TrayPicture());
     CoolTrayIcon1->SetPopupMenu(PopupMenu1);
     CoolTrayIcon1->OnClick = [this] { CoolTrayIcon1Click(CoolTrayIcon1); };
 }

@@ -17,6 +17,17 @@ printf '[Config]\nLeft=300\nTop=200\n' >"$E2E_SETTINGS_FILE"
 e2e_start_gadget || e2e_die "the gadget did not show its window"
 e2e_wait_until 5 xfce__has_item || e2e_die "the gadget registered no StatusNotifierItem"
 
+# The item's picture: no theme icon "trashlet" here (the program is not
+# installed), so Qt names none and sends the program's own drawings, one for
+# each of the sizes a panel uses.
+item_property() {
+  gdbus call --session --dest "$(xfce_item_service)" --object-path /StatusNotifierItem \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
+}
+pixmap_sizes() { item_property IconPixmap | grep -o '([0-9]*, [0-9]*, \[' | tr -d '([,' | awk '{ printf "%sx%s ", $1, $2 }'; }
+e2e_check_eq "not installed: the item names no theme icon" "(<''>,)" "$(item_property IconName)"
+e2e_check_eq "the item carries its picture at 16, 22, 24 and 32 pixels" "16x16 22x22 24x24 32x32 " "$(pixmap_sizes)"
+
 # What the panel reads: entries with their check marks, enabled state and glyphs.
 e2e_wait_until 5 xfce_menu_layout || e2e_fail "the item exports no menu"
 layout=$(xfce_menu_layout)
@@ -73,5 +84,16 @@ e2e_check "Trayicon on registers the item again" e2e_wait_until 3 xfce__has_item
 e2e_check "with its menu" e2e_wait_until 3 xfce_menu_layout
 xfce_choose Up Up Up Right Return || e2e_fail "the panel's menu did not open after Trayicon on"
 e2e_check "the menu of the new item works: Auto Update is saved" tray_wait_settings 3 AutoUpdate=1
+e2e_stop_gadget
+
+# Installed, the icon theme has "trashlet" (hicolor, as the install rules put it),
+# and the item names it, so that another theme can replace it.
+mkdir -p "$XDG_DATA_HOME/icons"
+cp -r "$(dirname "$0")/../../resources/icons/hicolor" "$XDG_DATA_HOME/icons/"
+e2e_start_gadget || e2e_die "the gadget did not show its window with the icon theme installed"
+e2e_wait_until 5 xfce__has_item || e2e_die "no StatusNotifierItem with the icon theme installed"
+e2e_check_eq "installed: the item names the theme icon trashlet" "(<'trashlet'>,)" "$(item_property IconName)"
+e2e_check_eq "installed: and carries the theme's pictures of 16 to 32 pixels" "16x16 22x22 24x24 32x32 " \
+  "$(pixmap_sizes | tr ' ' '\n' | sort -n -u | grep -E '^(16|22|24|32)x' | tr '\n' ' ')"
 
 e2e_finish
