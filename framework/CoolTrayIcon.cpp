@@ -57,11 +57,12 @@ void TCoolTrayIcon::CreateNativeIcon()
                 Application->Guard(OnClick);
             break;
         case QSystemTrayIcon::Context:
-            // A host that draws the menu itself shows it without us.
-            if (hostDrawsMenu_)
-                break;
-            // Qt reports the right press from inside the icon window's own
-            // mouse handler. A command chosen from the menu may destroy that
+            // A host that draws the item's menu itself (Xfce's, LXQt's and
+            // KDE's panels, GNOME's AppIndicator) never asks for it; one that
+            // draws none (swaybar) calls the item's ContextMenu, which Qt
+            // reports as this, as it reports a right press on an XEmbed icon.
+            // That press comes from inside the icon window's own mouse
+            // handler. A command chosen from the menu may destroy that
             // window (Trayicon off, a tray host that comes back), so the menu
             // opens once the press has been handled, never inside it.
             QTimer::singleShot(0, this, &TCoolTrayIcon::OpenPopupAtCursor);
