@@ -4,6 +4,7 @@
 
 #include "framework/Application.h"
 #include "framework/CoolTrayIcon.h"
+#include "framework/NamedIcon.h"
 #include "framework/DesktopWindow.h"
 #include "framework/Image.h"
 #include "framework/Label.h"
@@ -17,6 +18,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QPixmap>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -39,11 +42,11 @@ void SetBuiltInPicture(TImage* layer, const char* resource)
     layer->SetPicture(QImage(path), false, sharper);
 }
 
-// The tray icon: the theme's icon "trashlet" where the icon theme has one (an
-// installed copy puts it into hicolor; the item then names it, so that
-// another theme can replace it), else the program's own drawing of the
-// symbol at the notification area's usual sizes, each drawn for its size
-// (tray.ico also has its @2x file for a screen at scale 2).
+// The tray icon: the program's own drawing of the symbol at the notification
+// area's usual sizes, each drawn for its size (tray.ico also has its @2x file
+// for a screen at scale 2). An installed copy, whose install put the icon
+// "trashlet" into the hicolor theme beside it, names that icon too, so that a
+// StatusNotifierItem host shows its icon theme's picture of it.
 QIcon TrayPicture()
 {
     QIcon pictures;
@@ -54,7 +57,9 @@ QIcon TrayPicture()
     QPixmap large(QStringLiteral(":/images/tray@2x.ico"));
     large.setDevicePixelRatio(1.0);
     pictures.addPixmap(large);
-    return QIcon::fromTheme(QStringLiteral("trashlet"), pictures);
+    const QString themeIcon =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons/hicolor/16x16/apps/trashlet.png");
+    return QFileInfo::exists(themeIcon) ? NamedIcon(pictures, QStringLiteral("trashlet")) : pictures;
 }
 
 }  // namespace

@@ -86,14 +86,14 @@ xfce_choose Up Up Up Right Return || e2e_fail "the panel's menu did not open aft
 e2e_check "the menu of the new item works: Auto Update is saved" tray_wait_settings 3 AutoUpdate=1
 e2e_stop_gadget
 
-# Installed, the icon theme has "trashlet" (hicolor, as the install rules put it),
-# and the item names it, so that another theme can replace it.
-mkdir -p "$XDG_DATA_HOME/icons"
-cp -r "$(dirname "$0")/../../resources/icons/hicolor" "$XDG_DATA_HOME/icons/"
+# Installed, the install put "trashlet" into the hicolor theme beside the program
+# (<prefix>/share/icons beside <prefix>/bin; here beside app/), and the item names
+# it, so that another theme can replace it.
+mkdir -p "$E2E_ROOT/share/icons"
+cp -r "$(dirname "$0")/../../resources/icons/hicolor" "$E2E_ROOT/share/icons/"
 e2e_start_gadget || e2e_die "the gadget did not show its window with the icon theme installed"
 e2e_wait_until 5 xfce__has_item || e2e_die "no StatusNotifierItem with the icon theme installed"
 e2e_check_eq "installed: the item names the theme icon trashlet" "(<'trashlet'>,)" "$(item_property IconName)"
-e2e_check_eq "installed: and carries the theme's pictures of 16 to 32 pixels" "16x16 22x22 24x24 32x32 " \
-  "$(pixmap_sizes | tr ' ' '\n' | sort -n -u | grep -E '^(16|22|24|32)x' | tr '\n' ' ')"
+e2e_check_eq "installed: and still carries its own pictures of 16 to 32 pixels" "16x16 22x22 24x24 32x32 " "$(pixmap_sizes)"
 
 e2e_finish
