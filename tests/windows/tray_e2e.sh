@@ -4,8 +4,9 @@
 #   tray_e2e.sh TRASHLET.EXE DLL_FOLDER
 # A left click on the icon hides the gadget and the next one shows it again at
 # its place; a right click opens the gadget's menu, also while the gadget is
-# hidden, and Escape closes it without changing the gadget; Exit chosen from
-# the icon's menu ends the program with status 0.
+# hidden, and Escape closes it without changing the gadget; a second start
+# while it is hidden shows it again; Exit chosen from the icon's menu ends the
+# program with status 0.
 set -euo pipefail
 exe=$1 dlls=$2
 : "${WINEPREFIX:?}"
@@ -133,6 +134,15 @@ expect "a left click after the menu" IsUnMapped
 open_menu "gadget hidden"
 close_menu "gadget hidden"
 expect "after the menu while hidden" IsUnMapped
+
+# Started again while the icon hides it: the second start ends at once with
+# status 0, and the gadget shows again as the icon would show it (the icon's
+# next click hides it).
+(cd "$app" && timeout 30 wine 'C:\TrashletTray\trashlet.exe' >/dev/null 2>&1) || fail "second start: status $?"
+expect "a second start while hidden" IsViewable
+[[ $(xdotool search --name '^Form1' | wc -l) == 1 ]] || fail "the second start showed a window of its own"
+click_icon 1
+expect "the icon's click after the second start" IsUnMapped
 
 # Exit is the last entry: Up from no entry reaches it.
 open_menu "for Exit"
