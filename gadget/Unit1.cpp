@@ -14,7 +14,7 @@
 #include "framework/dialogs/PictureDialog.h"
 #include "gadget/FormDesign.h"
 #include "shell/bin_counter.h"
-#include "shell/close_deadline.h"
+#include "base/close_deadline.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -319,7 +319,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         // The desktop's close (the window manager's, a logout's) ends the
         // program in time even where what it waits for hangs.
         if (event->spontaneous())
-            shell::start_close_deadline();
+            base::start_close_deadline();
         Application->Terminate();
         return;
     }

@@ -9,7 +9,7 @@ namespace shell {
 // Ctrl+C (SIGINT) and of a closed terminal (SIGHUP). While a CloseSignals
 // object lives they no longer end the process at once; each one makes
 // `handle()` readable, so the event loop can close the program in an orderly
-// way, and starts the close deadline (shell/close_deadline.h), which ends the
+// way, and starts the close deadline (base/close_deadline.h), which ends the
 // process in time when that loop is held up. Made before any other thread
 // starts, so that the threads inherit what keeps the signals from them.
 // One object at a time.

@@ -1,6 +1,6 @@
 #include "ini/profile_file.h"
 
-#include "shell/linux/posix_io.h"
+#include "base/linux/posix_io.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -13,7 +13,6 @@
 namespace ini {
 namespace {
 namespace fs = std::filesystem;
-namespace posix = shell::posix;
 
 [[noreturn]] void throw_errno(int error, const std::string& what)
 {

@@ -3,7 +3,7 @@
 #include "ini/profile_file.h"
 
 #include "ini/windows/code_page.h"
-#include "shell/close_deadline.h"
+#include "base/close_deadline.h"
 
 #include <atomic>
 #include <string>
@@ -181,7 +181,7 @@ DWORD rewrite_in_place(const std::wstring& target, std::string_view text)
                           FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
         return GetLastError();
-    const shell::CloseDeadlineHold hold;
+    const base::CloseDeadlineHold hold;
     DWORD error = write_all(file.get(), text);
     if (error == 0 && !SetEndOfFile(file.get()))
         error = GetLastError();

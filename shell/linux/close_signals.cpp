@@ -8,7 +8,7 @@
 // logout); one sent to a single thread of it stays with that thread.
 #include "shell/close_signals.h"
 
-#include "shell/close_deadline.h"
+#include "base/close_deadline.h"
 
 #include <cerrno>
 #include <csignal>
@@ -74,7 +74,7 @@ void watch(Watch& w)
         // A full pipe already holds a request: losing this byte loses nothing.
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = ::write(w.requests[1], &byte, 1);
-        start_close_deadline();
+        base::start_close_deadline();
     }
 }
 

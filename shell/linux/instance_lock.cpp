@@ -4,7 +4,7 @@
 // on a Unix socket; a later copy's connection asks it to show its gadget.
 #include "shell/instance_lock.h"
 
-#include "shell/linux/posix_io.h"
+#include "base/linux/posix_io.h"
 #include "shell/log.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "shell/open_trash.h"
 
-#include "shell/linux/posix_io.h"
+#include "base/linux/posix_io.h"
 #include "shell/linux/trash_dirs.h"
 #include "shell/log.h"
 

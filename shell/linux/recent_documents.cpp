@@ -1,6 +1,6 @@
 #include "shell/recent_documents.h"
 
-#include "shell/linux/posix_io.h"
+#include "base/linux/posix_io.h"
 #include "shell/linux/remove_tree.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "shell/linux/trash_dirs.h"
 
-#include "shell/linux/posix_io.h"
+#include "base/linux/posix_io.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "shell/trash_put.h"
 
-#include "shell/linux/posix_io.h"
+#include "base/linux/posix_io.h"
 #include "shell/linux/remove_tree.h"
 #include "shell/linux/mount_table.h"
 #include "shell/linux/trash_choice.h"

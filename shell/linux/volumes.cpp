@@ -1,6 +1,6 @@
 #include "shell/linux/volumes.h"
 
-#include "shell/linux/posix_io.h"
+#include "base/linux/posix_io.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,8 @@
 The order is written down once, in README.md's line that starts with
 "Layers, top to bottom:". Each folder there includes only folders to its right,
 never one beside it (in the same group) or to its left; a folder's linux/ and
-windows/ subfolders are private to it. The graph is drawn at folder level from
+windows/ subfolders are private to it, but for base/'s, which the code of the
+same platform above it uses. The graph is drawn at folder level from
 every quoted #include outside tests/; the check fails on an upward or sideways
 arrow, on a private header included from outside, on a cycle, on a folder
 holding code that the order leaves out, and on an exception below that no
@@ -26,14 +27,12 @@ KNOWN_EXCEPTIONS = [
     # The Windows trash commands use the recycle bin's own calls.
     ("gadget/windows/ShellBinCommands.cpp", "shell/windows/open_bin.h"),
     ("gadget/windows/ShellBinCommands.cpp", "shell/windows/recycle_bin.h"),
-    # The INI codec writes its file through the trash library's file helpers.
-    ("ini/linux/profile_file.cpp", "shell/linux/posix_io.h"),
-    # A rewrite of the file in place keeps the close deadline from ending
-    # the process in its middle (on Linux through posix_io.h).
-    ("ini/windows/profile_file.cpp", "shell/close_deadline.h"),
 ]
 
 PLATFORM_FOLDERS = ("linux", "windows")
+# Folders whose platform headers serve the code of the same platform in the
+# folders above them (base/linux/posix_io.h for shell/linux/ and ini/linux/).
+SHARED_PLATFORM_HEADERS = ("base",)
 SOURCE_SUFFIXES = (".h", ".cpp", ".h.in")
 NOT_CHECKED = ("tests", "docs", "cmake", "scripts")
 ORDER_LINE = re.compile(r"^Layers, top to bottom: (.*)$", re.MULTILINE)
@@ -64,12 +63,20 @@ def folder_of(path, folders):
     return best
 
 
-def is_private_to_other(header, folder, header_folder):
-    """Whether `header` lies in a platform subfolder of a folder other than `folder`."""
+def platform_of(path):
+    """The platform folder on the way to `path` (linux, windows), or None."""
+    return next((part for part in path.split("/")[:-1] if part in PLATFORM_FOLDERS), None)
+
+
+def is_private_to_other(path, header, folder, header_folder):
+    """Whether `header`, included by `path` in `folder`, lies in a platform
+    subfolder of another folder that keeps its platform headers to itself."""
     if header_folder == folder:
         return False
     rest = header[len(header_folder) + 1:].split("/")
-    return len(rest) > 1 and rest[0] in PLATFORM_FOLDERS
+    if len(rest) < 2 or rest[0] not in PLATFORM_FOLDERS:
+        return False
+    return header_folder not in SHARED_PLATFORM_HEADERS or platform_of(path) != rest[0]
 
 
 def source_files(source_dir):
@@ -155,7 +162,7 @@ def main(argv):
                     faults.append(f"{path}: includes {header}: {folder}/ may not use {header_folder}/, which is above it")
                 elif rank[header_folder] == rank[folder]:
                     faults.append(f"{path}: includes {header}: {folder}/ may not use {header_folder}/, which is beside it")
-            if is_private_to_other(header, folder, header_folder):
+            if is_private_to_other(path, header, folder, header_folder):
                 faults.append(f"{path}: includes {header}, a platform header private to {header_folder}/")
 
     for cycle in find_cycles(graph):

@@ -12,7 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layers  # noqa: E402
 
-ORDER = "Layers, top to bottom: `app/` > `gadget/` > `monitor/` `settings/` > `framework/dialogs/` > `framework/` > `shell/`\n"
+ORDER = "Layers, top to bottom: `app/` > `gadget/` > `monitor/` `settings/` > `framework/dialogs/` > `framework/` > `shell/` > `base/`\n"
 
 # (name, files as path: text, known exceptions, pieces of the expected faults; none = passes)
 CASES = [
@@ -34,13 +34,19 @@ CASES = [
      {"framework/linux/Window.cpp": '#include "shell/linux/window.h"\n',
       "shell/linux/trash.cpp": '#include "shell/linux/window.h"\n'},
      [], ["framework/linux/Window.cpp: includes shell/linux/window.h, a platform header private to shell/"]),
+    ("base/'s platform headers serve the same platform above it, and only it",
+     {"shell/linux/trash.cpp": '#include "base/linux/posix_io.h"\n',
+      "shell/windows/bin.cpp": '#include "base/linux/posix_io.h"\n',
+      "shell/log.cpp": '#include "base/linux/posix_io.h"\n'},
+     [], ["shell/windows/bin.cpp: includes base/linux/posix_io.h, a platform header private to base/",
+          "shell/log.cpp: includes base/linux/posix_io.h, a platform header private to base/"]),
     ("a cycle is named",
      {"framework/A.cpp": '#include "framework/dialogs/B.h"\n',
       "framework/dialogs/B.cpp": '#include "framework/A.h"\n'},
      [], ["cycle among framework/, framework/dialogs/"]),
     ("a folder outside the order fails",
-     {"base/io.cpp": "", "shell/x.cpp": '#include "base/io.h"\n'},
-     [], ["base/io.cpp: its folder is not in", "shell/x.cpp: includes base/io.h, whose folder is not in"]),
+     {"extra/io.cpp": "", "shell/x.cpp": '#include "extra/io.h"\n'},
+     [], ["extra/io.cpp: its folder is not in", "shell/x.cpp: includes extra/io.h, whose folder is not in"]),
     ("a known exception passes, and a stale one fails",
      {"framework/Application.cpp": '#include "framework/dialogs/Box.h"\n'},
      [("framework/Application.cpp", "framework/dialogs/Box.h"), ("framework/Gone.cpp", "gadget/Unit1.h")],

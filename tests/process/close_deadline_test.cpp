@@ -1,6 +1,6 @@
 // A close request's deadline ends the process with status 0 once it has
 // passed, but never in the middle of a write that must not be cut.
-#include "shell/close_deadline.h"
+#include "base/close_deadline.h"
 
 #include "tests/process/child_process.h"
 
@@ -23,8 +23,8 @@ using process_tests::say;
 TEST(CloseDeadline, EndsTheProcessWithStatusZeroOnceItHasPassed)
 {
     const Ending ending = run_child([](int out) {
-        shell::start_close_deadline();
-        shell::start_close_deadline();  // a second request changes nothing
+        base::start_close_deadline();
+        base::start_close_deadline();  // a second request changes nothing
         say(out, "started ");
         // The window's thread hangs.
         std::this_thread::sleep_for(std::chrono::seconds(15));
@@ -33,17 +33,17 @@ TEST(CloseDeadline, EndsTheProcessWithStatusZeroOnceItHasPassed)
     ASSERT_TRUE(WIFEXITED(ending.status)) << ending.status;
     EXPECT_EQ(WEXITSTATUS(ending.status), 0);
     EXPECT_EQ(ending.said, "started ");
-    EXPECT_GE(ending.took, shell::kCloseDeadline - std::chrono::milliseconds(50)) << "ended before the deadline";
+    EXPECT_GE(ending.took, base::kCloseDeadline - std::chrono::milliseconds(50)) << "ended before the deadline";
 }
 
 TEST(CloseDeadline, WaitsForAWriteUnderWay)
 {
     const Ending ending = run_child([](int out) {
-        shell::start_close_deadline();
+        base::start_close_deadline();
         {
-            const shell::CloseDeadlineHold hold;
+            const base::CloseDeadlineHold hold;
             say(out, "writing ");
-            std::this_thread::sleep_for(shell::kCloseDeadline + std::chrono::milliseconds(700));
+            std::this_thread::sleep_for(base::kCloseDeadline + std::chrono::milliseconds(700));
             say(out, "written ");
         }
         std::this_thread::sleep_for(std::chrono::seconds(15));
@@ -57,12 +57,12 @@ TEST(CloseDeadline, WaitsForAWriteUnderWay)
 TEST(CloseDeadline, AWriteAfterTheDeadlineDoesNotBegin)
 {
     const Ending ending = run_child([](int out) {
-        shell::start_close_deadline();
+        base::start_close_deadline();
         // Past the deadline, yet the process is still there (the deadline's
         // thread has not been scheduled yet): a new write ends it at once.
-        std::this_thread::sleep_for(shell::kCloseDeadline);
+        std::this_thread::sleep_for(base::kCloseDeadline);
         for (;;) {
-            const shell::CloseDeadlineHold hold;
+            const base::CloseDeadlineHold hold;
             say(out, "x");
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -73,9 +73,9 @@ TEST(CloseDeadline, AWriteAfterTheDeadlineDoesNotBegin)
 
 TEST(CloseDeadline, NotStartedWithoutARequest)
 {
-    EXPECT_FALSE(shell::close_deadline_started());
-    { const shell::CloseDeadlineHold hold; }
-    EXPECT_FALSE(shell::close_deadline_started());
+    EXPECT_FALSE(base::close_deadline_started());
+    { const base::CloseDeadlineHold hold; }
+    EXPECT_FALSE(base::close_deadline_started());
 }
 
 }  // namespace

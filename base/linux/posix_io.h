@@ -9,7 +9,7 @@
 // The file-system helpers every Linux part shares: an owned descriptor and
 // the loops and checks POSIX leaves to the caller. Failures come back as an
 // errno value (0: success), never as exceptions.
-namespace shell::posix {
+namespace posix {
 
 // Closes its descriptor when it goes.
 class UniqueFd final {
@@ -71,8 +71,8 @@ void remove_stale_temporaries(const std::string& path);
 // file may be made beside it: the new text is written over the old from the
 // start, the file is cut to its length and flushed to disk. The file keeps
 // its inode, owner and permission bits. Not atomic: a crash in the middle
-// leaves a mixed file, so the close deadline (shell/close_deadline.h) waits
+// leaves a mixed file, so the close deadline (base/close_deadline.h) waits
 // for it. 0 or errno.
 int rewrite_in_place(const std::string& path, std::string_view text);
 
-}  // namespace shell::posix
+}  // namespace posix

@@ -1,11 +1,11 @@
-#include "shell/close_deadline.h"
+#include "base/close_deadline.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
 
-namespace shell {
+namespace base {
 namespace {
 
 std::atomic<bool> g_started{false};
@@ -66,4 +66,4 @@ CloseDeadlineHold::~CloseDeadlineHold()
     g_holds.fetch_sub(1);
 }
 
-}  // namespace shell
+}  // namespace base

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace shell {
+namespace base {
 
 // A close request from outside (a logout, a shutdown, `kill`, the desktop's
 // close) must end the program within 2 s, whatever the window's thread waits
@@ -37,4 +37,4 @@ public:
     CloseDeadlineHold& operator=(const CloseDeadlineHold&) = delete;
 };
 
-}  // namespace shell
+}  // namespace base

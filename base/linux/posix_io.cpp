@@ -1,6 +1,6 @@
-#include "shell/linux/posix_io.h"
+#include "base/linux/posix_io.h"
 
-#include "shell/close_deadline.h"
+#include "base/close_deadline.h"
 
 #include <atomic>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace shell::posix {
+namespace posix {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
 {
@@ -259,7 +259,7 @@ int rewrite_in_place(const std::string& path, std::string_view text)
     // From the first byte written to the flush, the file is neither the old
     // one nor the new: a close request's deadline does not end the process
     // in between.
-    const CloseDeadlineHold hold;
+    const base::CloseDeadlineHold hold;
     // Written over the old text first and cut after, so that the file is
     // never shorter than the text it is getting.
     int error = write_all(fd.get(), text);
@@ -305,4 +305,4 @@ int replace_file_atomically(const std::string& path, std::string_view text, cons
     return 0;
 }
 
-}  // namespace shell::posix
+}  // namespace posix
