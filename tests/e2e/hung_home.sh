@@ -55,8 +55,20 @@ mount_home
 # A start while the home does not answer.
 printf '[Config]\nLeft=200\nTop=150\n' >"$E2E_SETTINGS_FILE"
 hang_home
+# The recycling symbol's left arrow (green) over the grey tile, in every look.
+symbol_shown() {
+  local r g b
+  IFS=, read -r r g b < <(e2e_pixel 210 192)
+  ((g > r + 40))
+}
+symbol_hidden() { ! symbol_shown; }
 if e2e_start_gadget; then
   e2e_pass "a start with a hung home shows the gadget"
+  sleep 0.5
+  e2e_check "without a count while the home hangs" symbol_hidden
+  answer_home
+  e2e_check "with its count once the home answers" e2e_wait_until 10 symbol_shown
+  hang_home
   e2e_signal_gadget TERM
   e2e_check_eq "SIGTERM then: the gadget ended with status 0" 0 "$status"
 else
