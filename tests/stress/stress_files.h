@@ -1,0 +1,52 @@
+#pragma once
+// What one trial of the trash stress test is made of: its folders, its
+// originals, and the small file helpers the peers and the check share.
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace trash_stress {
+
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+
+// A file or folder made for the trial: where it was, and what identifies it
+// wherever it goes (its inode, kept by every move within the file system).
+struct Original {
+    std::string path;
+    bool folder = false;
+    ino_t ino = 0;
+    std::string print;  // its fingerprint when made
+};
+
+struct Folders {
+    std::string root, home, data, trash, work, records, logs, stop, mountinfo, paths;
+};
+
+// A fresh folder under $TMPDIR (or /tmp) with the trial's HOME, XDG_DATA_HOME,
+// originals, records, logs and an empty mount table.
+Folders make_folders();
+// `items` originals: files of a few sizes, some with names that need
+// percent-encoding, and folders with a subfolder, spread over ten folders.
+std::vector<Original> make_originals(const Folders& f, int items, std::mt19937& random);
+
+// The whole of a file, not following a link; nothing when it cannot be read.
+std::optional<std::string> read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+// One line to a log opened for appending.
+void append_line(int fd, const std::string& line);
+// Sorted names in a folder (empty when it cannot be read).
+std::vector<std::string> names_in(const std::string& dir);
+bool exists(const std::string& path);
+std::int64_t mtime_ns(const struct stat& st);
+// What a file or folder holds, names and bytes, to tell it is unchanged.
+std::string fingerprint(const std::string& path);
+// Bytes written as two hex digits each ("-" for none), as the driver writes names.
+std::string unhex(const std::string& text);
+// The first Path= of an info file's text, decoded.
+std::optional<std::string> info_path(const std::string& text);
+
+}  // namespace trash_stress
