@@ -33,7 +33,8 @@ wine_e2e_setup() {
     read -r number <&8
     export DISPLAY=:$number
   fi
-  WINE_E2E_DIR_WIN="C:\\$name"
+  # NAME may name a folder inside another ("Program Files/Trashlet").
+  WINE_E2E_DIR_WIN="C:\\${name//\//\\}"
   WINE_E2E_DIR=$WINEPREFIX/drive_c/$name
   rm -rf "$WINE_E2E_DIR" "$XDG_DATA_HOME/Trash"
   mkdir -p "$WINE_E2E_DIR"

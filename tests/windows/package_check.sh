@@ -1,42 +1,19 @@
 #!/usr/bin/env bash
 # The zip as a Windows user gets it:
-#   package_check.sh ZIP TRASHLET.EXE PE_RESOURCES.EXE
+#   package_check.sh ZIP TRASHLET.EXE PE_RESOURCES.EXE BIN_TOOL.EXE DESKTOP_TOOL.EXE
 # (TRASHLET.EXE is the build's, which the zip must not be older than.)
 # Unpacked: at most 30 MB; no debugging sections in any program or DLL;
 # only trashlet.exe, its DLLs and the plugins it uses (no test programs, no
 # offscreen or minimal platform, no test library); README.txt and LICENSE.txt
 # with CR LF line ends; the program's icon at 16, 24, 32, 48 and 256 pixels
 # and its manifest, as Windows' resource loader reads them; and trashlet.exe
-# starts from the unpacked folder under C:\ with nothing else beside it.
-set -euo pipefail
+# starts from the unpacked folder under C:\ with what the zip holds.
+source "$(dirname "$0")/e2e_lib.sh"
 zip=$1 built=$2 resources_tool=$3
-: "${WINEPREFIX:?}"
-export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
-here=$(cd "$(dirname "$0")/../.." && pwd)
-fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ -f $zip ]] || fail "no $zip: scripts/build-windows makes it"
 [[ ! $built -nt $zip ]] || fail "$zip is older than $built: run scripts/build-windows"
-[[ -d $WINEPREFIX/drive_c ]] || "$here/scripts/windows/make-wine-prefix" "$WINEPREFIX"
-
-pids=()
-unpacked=$WINEPREFIX/drive_c/TrashletZip
-cleanup() {
-  # The program first, then the display it shows on.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  rm -rf "$unpacked"
-}
-trap cleanup EXIT
-# The display comes first: Wine's desktop process, started by the first
-# program, stays on the display that program had.
-if [[ -z ${DISPLAY:-} ]]; then
-  exec 8< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-  read -r _ xvfb <&8
-  pids+=("$xvfb")
-  read -r number <&8
-  export DISPLAY=:$number
-fi
-rm -rf "$unpacked"
-mkdir -p "$unpacked"
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"; wine_e2e_cleanup' EXIT
 unzip -q "$zip" -d "$unpacked"
 folder=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
 [[ $(basename "$folder") == "$(basename "$zip" .zip)" ]] || fail "the zip holds no folder of its own name"
@@ -60,14 +37,16 @@ crlf_only() { awk 'BEGIN { RS = "\n" } !/\r$/ { bad = 1 } END { exit bad }' "$1"
 for text in README.txt LICENSE.txt; do
   crlf_only "$folder/$text" || fail "$text has lines that do not end in CR LF"
 done
-tr -d '\r' <"$folder/LICENSE.txt" | cmp -s - "$here/LICENSE" || fail "LICENSE.txt is not the project's licence"
+tr -d '\r' <"$folder/LICENSE.txt" | cmp -s - "$wine_e2e_repo/LICENSE" || fail "LICENSE.txt is not the project's licence"
 for phrase in 'trashlet.exe' 'shell:startup' '%APPDATA%\Trashlet\trashlet.ini' 'beside' 'LICENSE.txt'; do
   grep -qF "$phrase" "$folder/README.txt" || fail "README.txt does not mention $phrase"
 done
 
-cp "$resources_tool" "$unpacked/pe_resources.exe"
-report=$(wine 'C:\TrashletZip\pe_resources.exe' "C:\\TrashletZip\\$(basename "$folder")\\trashlet.exe" | tr -d '\r')
-rm "$unpacked/pe_resources.exe"
+# From here on under Wine, in C:\TrashletZip laid out from the unpacked zip
+# alone (with the test tools beside it, programs of their own).
+wine_e2e_setup TrashletZip "$folder/trashlet.exe" "$folder" "$4" "$5"
+cp "$resources_tool" pe_resources.exe
+report=$(wine "$WINE_E2E_DIR_WIN\\pe_resources.exe" "$WINE_E2E_DIR_WIN\\trashlet.exe" | tr -d '\r')
 sizes=$(awk '$1 == "icon" { print $2 }' <<<"$report" | sort -n -u | tr '\n' ' ')
 [[ $sizes == "16 24 32 48 256 " ]] || fail "the program's icon has the sizes $sizes"
 awk '$1 == "icon" && $2 == 256 && $3 == 32 { found = 1 } END { exit !found }' <<<"$report" \
@@ -78,15 +57,9 @@ for needle in 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' '>Per
   '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' 'level="asInvoker"'; do
   grep -qF "$needle" <<<"$(tr -s ' \n' ' ' <<<"$manifest")" || fail "the manifest lacks $needle"
 done
+pass "the program's icon and manifest"
 
-# Started as a user would, from the unpacked folder alone.
-printf '[Config]\r\nTrayIcon=0\r\n' >"$folder/trashlet.ini"
-(cd "$folder" && exec wine "C:\\TrashletZip\\$(basename "$folder")\\trashlet.exe" >/dev/null 2>&1) &
-pids+=($!)
-gadget=
-for _ in $(seq 100); do
-  gadget=$(xdotool search --name '^Form1' 2>/dev/null | head -1) && [[ -n $gadget ]] && break
-  sleep 0.2
-done
-[[ -n $gadget ]] || fail "trashlet.exe from the unpacked zip shows no window"
+# Started as a user would, from the unpacked folder.
+printf '[Config]\r\nLeft=100\r\nTop=120\r\nTrayIcon=0\r\n' >trashlet.ini
+wine_e2e_start_gadget 100 120
 echo PASS
