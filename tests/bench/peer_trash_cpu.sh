@@ -52,7 +52,7 @@ e2e_start_gadget || e2e_die "the gadget did not show its window"
 gadget=$E2E_GADGET_PID
 
 ticks() { sed 's/.*) //' "/proc/$gadget/stat" | awk '{print $12 + $13}'; }
-cpu_ns() { cat /proc/"$gadget"/task/*/schedstat | awk '{sum += $1} END {printf "%d\n", sum}'; }
+cpu_ns() { cat /proc/"$gadget"/task/*/schedstat | awk '{sum += $1} END {printf "%.0f\n", sum}'; }
 in_trash() { find "$trash/info" -maxdepth 1 -name '*.trashinfo' -printf . | wc -c; }
 
 # Settled: the first count is over once a second costs no tick.
