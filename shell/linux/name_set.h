@@ -16,7 +16,7 @@ std::uint64_t siphash24(std::uint64_t k0, std::uint64_t k1, std::string_view dat
 // replaced.
 //
 // Each name is kept as a 64-bit SipHash under a key drawn anew at every
-// clear(), in an open-addressing table: 8 bytes a slot, 10 to 13 MB for a
+// clear(), in an open-addressing table: 8 bytes a slot, 11 to 16 MB for a
 // million names, a look-up in constant time. Two names with one hash are
 // the only way to mistake a new name for a held one; with a secret key no
 // one can make them on purpose, and by chance the odds for a million names
