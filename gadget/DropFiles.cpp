@@ -2,7 +2,7 @@
 #include "gadget/Unit1.h"
 
 #include "framework/Application.h"
-#include "gadget/TrashJobs.h"
+#include "gadget/TrashCommands.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -94,6 +94,6 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::WMDropFiles(const QStringList& droppedPaths)
 {
-    TrashDroppedItems(this, droppedPaths);
+    commands_->TrashDropped(this, droppedPaths);
     RefreshBin();
 }

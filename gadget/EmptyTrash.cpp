@@ -8,10 +8,8 @@
 #include "framework/SysUtils.h"
 #include "framework/Timer.h"
 #include "framework/dialogs/MessageDialogs.h"
-#include "gadget/BackgroundJob.h"
-#include "gadget/TrashJobs.h"
+#include "gadget/TrashCommands.h"
 #include "monitor/BinDisplay.h"
-#include "shell/trash_empty.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -48,7 +46,7 @@ void PauseHandlingEvents(int milliseconds)
 
 void TForm1::EmptyTrashlet1Click(QObject*)
 {
-    const bool listed = EmptyAllTrashes(this);
+    const bool listed = commands_->EmptyAll(this);
     const int count = CountBinItems();
     if (count != 0 && !listed) {
         // The command was offered for items the listing cannot find: say so

@@ -7,7 +7,6 @@
 #include "monitor/BinDisplay.h"
 #include "shell/bin_counter.h"
 #include "shell/early_count.h"
-#include "shell/environment.h"
 
 #include <QTimer>
 
@@ -19,7 +18,7 @@ std::int32_t TForm1::CountBinItems()
         // The counter that counted while the program started, else a new one.
         bins_ = shell::take_early_counter();
         if (!bins_)
-            bins_ = std::make_unique<shell::BinCounter>(shell::environment_from_process());
+            bins_ = std::make_unique<shell::BinCounter>();
     }
     // The total over every counted trash is a 64-bit sum; only its low
     // 32 bits count, as a signed number.

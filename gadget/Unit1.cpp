@@ -13,6 +13,7 @@
 #include "framework/dialogs/ColorDialog.h"
 #include "framework/dialogs/PictureDialog.h"
 #include "gadget/FormDesign.h"
+#include "gadget/TrashCommands.h"
 #include "shell/bin_counter.h"
 #include "base/close_deadline.h"
 
@@ -66,8 +67,10 @@ QIcon TrayPicture()
 
 TForm1::TForm1() : TForm1(nullptr) {}
 
-TForm1::TForm1(std::unique_ptr<shell::BinCounter> bins)
-    : QWidget(nullptr, Qt::FramelessWindowHint), bins_(std::move(bins))
+TForm1::TForm1(std::unique_ptr<shell::BinCounter> bins) : TForm1(std::move(bins), PlatformTrashCommands()) {}
+
+TForm1::TForm1(std::unique_ptr<shell::BinCounter> bins, std::unique_ptr<TrashCommands> commands)
+    : QWidget(nullptr, Qt::FramelessWindowHint), bins_(std::move(bins)), commands_(std::move(commands))
 {
     // The form as designed: no frame, caption "Form1", 344 x 218, the
     // button-face colour behind the tile.

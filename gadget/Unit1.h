@@ -19,6 +19,7 @@ class TOpenPictureDialog;
 class TColorDialog;
 class TCoolTrayIcon;
 struct BinDisplay;
+class TrashCommands;
 namespace shell {
 class BinCounter;
 }
@@ -28,10 +29,13 @@ class BinCounter;
 // the private fields below.
 class TForm1 final : public QWidget {
 public:
-    // Counts the user's real trashes.
+    // Counts the user's real trashes and works on them with the platform's
+    // trash commands.
     TForm1();
     // Counts through `bins` instead.
     explicit TForm1(std::unique_ptr<shell::BinCounter> bins);
+    // Counts through `bins` and works through `commands` instead.
+    TForm1(std::unique_ptr<shell::BinCounter> bins, std::unique_ptr<TrashCommands> commands);
     ~TForm1() override;
 
     // Runs the creation handler as the framework does after building the
@@ -166,6 +170,7 @@ private:
 
     TMouseHandlers surfaceMouse_;
     std::unique_ptr<shell::BinCounter> bins_;
+    std::unique_ptr<TrashCommands> commands_;
     bool earlyCountWaited_ = false;  // the first refresh waited for the early count
     QTimer* earlyCountPoll_ = nullptr;
     // The components that are not widgets, which the window owns through

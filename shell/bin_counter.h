@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shell/environment.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,7 +12,8 @@ namespace shell {
 // 2^31 -> -2147483648).
 std::int32_t low_32_bits(std::uint64_t total);
 
-struct BinCounterHooks;  // replaceable parts, for tests (shell/linux/bin_counter_hooks.h)
+struct TrashEnvironment;  // where the trashes are, on Linux (shell/linux/environment.h)
+struct BinCounterHooks;   // replaceable parts, for tests (shell/linux/bin_counter_hooks.h)
 
 // Counts the items of the trashes of the home folder and of the fixed
 // volumes (trash_dirs_to_count), as a 64-bit sum.
@@ -31,6 +30,9 @@ struct BinCounterHooks;  // replaceable parts, for tests (shell/linux/bin_counte
 // count. Not for use by two threads at once.
 class BinCounter final {
 public:
+    // Counts the trashes of the user running the program.
+    BinCounter();
+    // Counts the trashes `env` names (Linux).
     explicit BinCounter(TrashEnvironment env);
     BinCounter(TrashEnvironment env, BinCounterHooks hooks);
     ~BinCounter();

@@ -1,7 +1,6 @@
 #include "shell/early_count.h"
 
 #include "shell/bin_counter.h"
-#include "shell/environment.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -57,7 +56,7 @@ void start_early_count()
         return;
     // The environment is read here, on the program's thread, before anything
     // changes it.
-    early.counter = std::make_unique<BinCounter>(environment_from_process());
+    early.counter = std::make_unique<BinCounter>();
     early.worker = std::thread([&early] {
         try {
             early.counter->count_items();

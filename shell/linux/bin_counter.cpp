@@ -206,6 +206,8 @@ struct BinCounter::State {
     }
 };
 
+BinCounter::BinCounter() : BinCounter(environment_from_process()) {}
+
 BinCounter::BinCounter(TrashEnvironment env) : BinCounter(std::move(env), BinCounterHooks{}) {}
 
 BinCounter::BinCounter(TrashEnvironment env, BinCounterHooks hooks)

@@ -1,4 +1,4 @@
-#include "shell/environment.h"
+#include "shell/linux/environment.h"
 
 #include <cstdlib>
 #include <pwd.h>

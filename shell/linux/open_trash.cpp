@@ -1,4 +1,4 @@
-#include "shell/open_trash.h"
+#include "shell/linux/open_trash.h"
 
 #include "base/linux/posix_io.h"
 #include "shell/linux/trash_dirs.h"

@@ -1,4 +1,4 @@
-#include "shell/recent_documents.h"
+#include "shell/linux/recent_documents.h"
 
 #include "base/linux/posix_io.h"
 #include "shell/linux/remove_tree.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/trash_empty.h"
+#include "shell/linux/trash_empty.h"
 
 #include <cstdint>
 #include <functional>

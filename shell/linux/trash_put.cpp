@@ -1,4 +1,4 @@
-#include "shell/trash_put.h"
+#include "shell/linux/trash_put.h"
 
 #include "base/linux/posix_io.h"
 #include "shell/linux/remove_tree.h"

@@ -16,9 +16,10 @@ std::int32_t low_32_bits(std::uint64_t total)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(total));
 }
 
-// The replaceable parts of the Linux counter (BinCounterHooks) have no
-// meaning here: tests of this counter replace the drive queries instead.
-BinCounter::BinCounter(TrashEnvironment) : state_(std::make_unique<State>())
+// The Linux counter's environment and replaceable parts (TrashEnvironment,
+// BinCounterHooks) have no meaning here: tests of this counter replace the
+// drive queries instead.
+BinCounter::BinCounter() : state_(std::make_unique<State>())
 {
     state_->queries = windows::present_drives_only(windows::shell_drive_queries());
 }

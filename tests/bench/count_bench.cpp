@@ -8,7 +8,7 @@
 #include "shell/bin_counter.h"
 #include "shell/linux/bin_counter_hooks.h"
 #include "shell/linux/name_set.h"
-#include "shell/trash_put.h"
+#include "shell/linux/trash_put.h"
 #include "tests/bench/bench_trees.h"
 #include "tests/bench/ratio.h"
 

@@ -6,8 +6,8 @@
 // trash-empty). Every tree is written back to disk before its timed part.
 #include "tests/bench/bench_groups.h"
 
-#include "shell/trash_empty.h"
-#include "shell/trash_put.h"
+#include "shell/linux/trash_empty.h"
+#include "shell/linux/trash_put.h"
 #include "tests/bench/bench_trees.h"
 #include "tests/bench/ratio.h"
 

@@ -3,7 +3,9 @@
 #include "framework/Application.h"
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/Unit1.h"
+#include "gadget/linux/FreedesktopTrashCommands.h"
 #include "shell/bin_counter.h"
+#include "shell/linux/environment.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -56,12 +58,27 @@ protected:
         return env;
     }
 
-    // The gadget after its creation handler, as start-up leaves it.
+    // The gadget after its creation handler, as start-up leaves it, asking
+    // through `prompts`.
     std::unique_ptr<TForm1> StartGadget()
     {
-        auto form = std::make_unique<TForm1>(std::make_unique<shell::BinCounter>(Environment()));
+        auto form = std::make_unique<TForm1>(std::make_unique<shell::BinCounter>(Environment()),
+                                             std::make_unique<FreedesktopTrashCommands>(PromptsOfTheTest()));
         form->RunCreationHandler();
         return form;
+    }
+
+    // Prompts that ask `prompts` as it is when they are asked, so that a test
+    // may answer differently once the gadget has started.
+    TrashPrompts PromptsOfTheTest()
+    {
+        TrashPrompts forwarded;
+        forwarded.Confirm = [this](auto&&... args) { return prompts.Confirm(args...); };
+        forwarded.ItemFailed = [this](auto&&... args) { return prompts.ItemFailed(args...); };
+        forwarded.DeleteForGood = [this](auto&&... args) { return prompts.DeleteForGood(args...); };
+        forwarded.ReportFailures = [this](auto&&... args) { prompts.ReportFailures(args...); };
+        forwarded.OpenTrashFolder = [this] { prompts.OpenTrashFolder(); };
+        return forwarded;
     }
 
     // Makes the home trash hold exactly `count` items.
@@ -85,5 +102,7 @@ protected:
 
     testing_support::TempDir root;
     TApplication application;
+    // The trash commands' questions: the dialogs, unless a test answers them.
+    TrashPrompts prompts = DialogTrashPrompts();
     QStringList errors;
 };

@@ -8,8 +8,8 @@
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "framework/Timer.h"
-#include "gadget/BackgroundJob.h"
-#include "gadget/TrashPrompts.h"
+#include "gadget/linux/BackgroundJob.h"
+#include "gadget/linux/TrashPrompts.h"
 #include "tests/dialogs/modal_driver.h"
 
 #include <QApplication>
@@ -114,7 +114,6 @@ protected:
         dataHome.emplace("XDG_DATA_HOME", root.path() + "/data");
         drops = root.path() + "/drops";
         fs::create_directories(drops);
-        TrashPrompts& prompts = testPrompts.prompts;
         prompts.Confirm = [this](QWidget*, const QString& caption, const QString& text) {
             questions << caption + QStringLiteral(": ") + text;
             return confirm;
@@ -217,7 +216,6 @@ protected:
     TrashPrompts::FailureChoice failureChoice = TrashPrompts::FailureChoice::Skip;
     bool deleteForGood = false;
     QStringList questions;
-    TrashPromptsForTesting testPrompts;
     QStringList failedItems;
     QStringList deleteQuestions;
 };
@@ -374,7 +372,7 @@ class DropFailureTest : public DropTest, public ::testing::WithParamInterface<Fa
 TEST_P(DropFailureTest, AnItemThatFailsAsksToSkipOrStop)
 {
     const FailureCase c = GetParam();
-    testPrompts.prompts.ItemFailed = DialogTrashPrompts().ItemFailed;
+    prompts.ItemFailed = DialogTrashPrompts().ItemFailed;
     auto form = ShownGadget();
     const std::vector<std::string> items = {Make("first.txt"), Make("locked/stuck.txt"), Make("last.txt")};
     ImmutableGuard immutable(drops + "/locked");
@@ -419,7 +417,7 @@ TEST_F(DropTest, AClosedGadgetStopsTheDropAfterTheItemItIsOn)
     if (!immutable.set())
         GTEST_SKIP() << "chattr +i does not work on " << drops << " (needs root and ext4)";
     // The close arrives while the first item's failure is being asked about.
-    testPrompts.prompts.ItemFailed = [&](QWidget*, const QString&, const QString&) {
+    prompts.ItemFailed = [&](QWidget*, const QString&, const QString&) {
         form->Close();
         return TrashPrompts::FailureChoice::Skip;
     };
@@ -515,7 +513,7 @@ TEST(BackgroundJobTest, InputWaitsWhileTheJobRuns)
 
 TEST_F(DropTest, AnItemOnAReadOnlyVolumeIsKeptByTheDefaultAnswer)
 {
-    testPrompts.prompts.DeleteForGood = DialogTrashPrompts().DeleteForGood;
+    prompts.DeleteForGood = DialogTrashPrompts().DeleteForGood;
     TmpfsGuard volume(drops + "/volume");
     if (!volume.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";

@@ -9,11 +9,11 @@
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "framework/Timer.h"
-#include "gadget/BackgroundJob.h"
-#include "gadget/TrashPrompts.h"
-#include "shell/recent_documents.h"
-#include "shell/trash_empty.h"
-#include "shell/trash_put.h"
+#include "gadget/linux/BackgroundJob.h"
+#include "gadget/linux/TrashPrompts.h"
+#include "shell/linux/recent_documents.h"
+#include "shell/linux/trash_empty.h"
+#include "shell/linux/trash_put.h"
 #include "tests/dialogs/modal_driver.h"
 
 #include <QApplication>
@@ -112,7 +112,6 @@ protected:
         if (shell::list_user_trash_contents(volumesOnly).entry_count() != 0)
             GTEST_SKIP() << "a trash on a mounted volume of this machine holds items; emptying would delete them";
 
-        TrashPrompts& prompts = testPrompts.prompts;
         prompts.Confirm = [this](QWidget*, const QString&, const QString& text) {
             questions << text;
             return answer;
@@ -206,7 +205,6 @@ protected:
     QStringList questions;
     std::vector<QStringList> reports;
     int opened = 0;
-    TrashPromptsForTesting testPrompts;
 
     std::optional<testing_support::EnvGuard> otherData_;
 
@@ -219,7 +217,7 @@ private:
 
 TEST_F(TrashCommandsTest, DecliningTheRealConfirmationKeepsEverything)
 {
-    testPrompts.prompts = DialogTrashPrompts();
+    prompts = DialogTrashPrompts();
     for (const auto& [items, question] : {std::pair{1, "Permanently delete the item in the trash?"},
                                           std::pair{3, "Permanently delete all 3 items in the trash?"}}) {
         FillTrash(items);
@@ -492,7 +490,7 @@ TEST_F(TrashCommandsTest, AnItemTrashedUnderAListedNameWhileTheQuestionIsOpenSta
     SetStrip(*form, 128);
     const std::string restored = root.path() + "/restored";
     const std::string newcomer = root.path() + "/0";
-    testPrompts.prompts.Confirm = [&](QWidget*, const QString&, const QString&) {
+    prompts.Confirm = [&](QWidget*, const QString&, const QString&) {
         // Meanwhile item 0 is restored and another file trashed under its name.
         fs::rename(TrashFile(0), restored);
         fs::remove(TrashInfo(0));

@@ -6,7 +6,7 @@
 #include "framework/Image.h"
 #include "framework/Label.h"
 #include "framework/Menus.h"
-#include "gadget/TrashPrompts.h"
+#include "gadget/linux/TrashPrompts.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -171,8 +171,7 @@ TEST_F(MouseTest, KeyboardOpensTheMenuAtTheGadgetsCorner)
 TEST_F(MouseTest, DoubleClickOpensTheTrashAndEndsTheDrag)
 {
     int opened = 0;
-    TrashPromptsForTesting testPrompts;
-    testPrompts.prompts.OpenTrashFolder = [&] { ++opened; };
+    prompts.OpenTrashFolder = [&] { ++opened; };
     auto form = ShownGadget();
     QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(30, 30));
     EXPECT_EQ(opened, 1);

@@ -6,8 +6,9 @@
 The order is written down once, in README.md's line that starts with
 "Layers, top to bottom:". Each folder there includes only folders to its right,
 never one beside it (in the same group) or to its left; a folder's linux/ and
-windows/ subfolders are private to it, but for base/'s, which the code of the
-same platform above it uses. The graph is drawn at folder level from
+windows/ subfolders are its platform's, used only by the same platform's code
+above it (gadget/linux/ may use shell/linux/; gadget/ and gadget/windows/ may
+not). The graph is drawn at folder level from
 every quoted #include outside tests/; the check fails on an upward or sideways
 arrow, on a private header included from outside, on a cycle, on a folder
 holding code that the order leaves out, and on an exception below that no
@@ -23,16 +24,9 @@ import sys
 # Arrows the order forbids that are still in the code, as (including file,
 # included header). Each is a fault waiting for its fix; remove its line with
 # the fix (the check fails on a line that no longer matches).
-KNOWN_EXCEPTIONS = [
-    # The Windows trash commands use the recycle bin's own calls.
-    ("gadget/windows/ShellBinCommands.cpp", "shell/windows/open_bin.h"),
-    ("gadget/windows/ShellBinCommands.cpp", "shell/windows/recycle_bin.h"),
-]
+KNOWN_EXCEPTIONS = []
 
 PLATFORM_FOLDERS = ("linux", "windows")
-# Folders whose platform headers serve the code of the same platform in the
-# folders above them (base/linux/posix_io.h for shell/linux/ and ini/linux/).
-SHARED_PLATFORM_HEADERS = ("base",)
 SOURCE_SUFFIXES = (".h", ".cpp", ".h.in")
 NOT_CHECKED = ("tests", "docs", "cmake", "scripts")
 ORDER_LINE = re.compile(r"^Layers, top to bottom: (.*)$", re.MULTILINE)
@@ -70,13 +64,13 @@ def platform_of(path):
 
 def is_private_to_other(path, header, folder, header_folder):
     """Whether `header`, included by `path` in `folder`, lies in a platform
-    subfolder of another folder that keeps its platform headers to itself."""
+    subfolder of another folder that `path` is not code of the same platform of."""
     if header_folder == folder:
         return False
     rest = header[len(header_folder) + 1:].split("/")
     if len(rest) < 2 or rest[0] not in PLATFORM_FOLDERS:
         return False
-    return header_folder not in SHARED_PLATFORM_HEADERS or platform_of(path) != rest[0]
+    return platform_of(path) != rest[0]
 
 
 def source_files(source_dir):

@@ -14,8 +14,8 @@
 //   P N / p N TRASHED    the drop of cycle N
 //   E N / e N            the emptying of cycle N (after its listing is written)
 //   z 0                  all cycles done: it waits to be killed
-#include "shell/trash_empty.h"
-#include "shell/trash_put.h"
+#include "shell/linux/trash_empty.h"
+#include "shell/linux/trash_put.h"
 
 #include <cerrno>
 #include <cstdio>

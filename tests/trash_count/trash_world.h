@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/environment.h"
+#include "shell/linux/environment.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdint>

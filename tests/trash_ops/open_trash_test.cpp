@@ -1,6 +1,6 @@
 // Opening the trash: which programs are started, with which arguments, and
 // that the real runner starts programs without a shell and reaps them.
-#include "shell/open_trash.h"
+#include "shell/linux/open_trash.h"
 
 #include "shell/windows/bin_commands.h"
 #include "tests/support/log_capture.h"

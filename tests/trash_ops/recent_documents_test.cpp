@@ -1,5 +1,5 @@
 // Clearing the recent-files list.
-#include "shell/recent_documents.h"
+#include "shell/linux/recent_documents.h"
 
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"

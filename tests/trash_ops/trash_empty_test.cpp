@@ -1,7 +1,7 @@
 // Emptying every trash of the user, and deleting for good.
-#include "shell/trash_empty.h"
+#include "shell/linux/trash_empty.h"
 #include "shell/linux/trash_empty_hooks.h"
-#include "shell/trash_put.h"
+#include "shell/linux/trash_put.h"
 
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"

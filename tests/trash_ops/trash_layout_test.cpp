@@ -4,8 +4,8 @@
 // left alone by all four. A "precious" folder outside the trash must never
 // change.
 #include "shell/bin_counter.h"
-#include "shell/trash_empty.h"
-#include "shell/trash_put.h"
+#include "shell/linux/trash_empty.h"
+#include "shell/linux/trash_put.h"
 #include "shell/linux/volumes.h"
 
 #include "tests/trash_ops/trash_fixture.h"

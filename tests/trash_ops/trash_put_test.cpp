@@ -1,7 +1,7 @@
 // Moving items into the trash: the info file, names, safety rules, volume
 // trashes, and what trash-cli makes of the result.
-#include "shell/trash_put.h"
-#include "shell/trash_empty.h"
+#include "shell/linux/trash_put.h"
+#include "shell/linux/trash_empty.h"
 #include "shell/linux/trash_choice.h"
 
 #include "tests/trash_ops/tool_runner.h"

@@ -3,11 +3,12 @@
 #include <QStringList>
 
 class QWidget;
+struct TrashPrompts;
 
-// Moves dropped items to the trash: one confirmation for all, a progress
+// Moves dropped items to the trash, asking through `prompts`: one confirmation for all, a progress
 // window for long work, a question for each item that fails. Items that
 // are not moved stay where they were.
-void TrashDroppedItems(QWidget* owner, const QStringList& paths);
+void TrashDroppedItems(QWidget* owner, const QStringList& paths, const TrashPrompts& prompts);
 
 // Empties every trash of the user after one confirmation, with a progress
 // window for long work and one report of what could not be deleted (trashes
@@ -15,4 +16,4 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths);
 // Returns false when the listing found nothing to delete, so nothing was
 // asked; throws Exception, naming them, when nothing was found but such
 // trashes were left alone.
-bool EmptyAllTrashes(QWidget* owner);
+bool EmptyAllTrashes(QWidget* owner, const TrashPrompts& prompts);

@@ -1,21 +1,21 @@
 // The trash jobs: moving dropped items to the trash and emptying it, each
 // after its question, on a worker thread behind a progress window.
-#include "gadget/TrashJobs.h"
+#include "gadget/linux/TrashJobs.h"
 
 #include "framework/LocalPath.h"
 #include "framework/SysUtils.h"
-#include "gadget/BackgroundJob.h"
-#include "gadget/TrashPrompts.h"
-#include "shell/trash_empty.h"
-#include "shell/trash_put.h"
+#include "gadget/linux/BackgroundJob.h"
+#include "gadget/linux/TrashPrompts.h"
+#include "shell/linux/environment.h"
+#include "shell/linux/trash_empty.h"
+#include "shell/linux/trash_put.h"
 
 #include <QFileInfo>
 
-void TrashDroppedItems(QWidget* owner, const QStringList& paths)
+void TrashDroppedItems(QWidget* owner, const QStringList& paths, const TrashPrompts& prompts)
 {
     if (paths.isEmpty())
         return;
-    const TrashPrompts& prompts = CurrentTrashPrompts();
     const QString question = paths.size() == 1
         ? QStringLiteral("Move \"%1\" to the trash?").arg(QFileInfo(paths.front()).fileName())
         : QStringLiteral("Move the %1 dropped items to the trash?").arg(paths.size());
@@ -73,9 +73,8 @@ QStringList FailureLines(const std::vector<shell::DeleteFailure>& failures)
 
 }  // namespace
 
-bool EmptyAllTrashes(QWidget* owner)
+bool EmptyAllTrashes(QWidget* owner, const TrashPrompts& prompts)
 {
-    const TrashPrompts& prompts = CurrentTrashPrompts();
     const shell::TrashListing listing = shell::list_user_trash_contents(shell::environment_from_process());
     if (listing.entry_count() == 0) {
         if (!listing.unusable.empty())

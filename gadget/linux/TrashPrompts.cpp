@@ -1,13 +1,12 @@
-#include "gadget/TrashPrompts.h"
+#include "gadget/linux/TrashPrompts.h"
 
 #include "framework/dialogs/MessageDialogs.h"
 #include "framework/dialogs/ToFront.h"
-#include "shell/open_trash.h"
+#include "shell/linux/environment.h"
+#include "shell/linux/open_trash.h"
 
 #include <QMessageBox>
 #include <QPushButton>
-
-#include <utility>
 
 namespace {
 
@@ -63,21 +62,4 @@ TrashPrompts DialogTrashPrompts()
     prompts.ReportFailures = ShowFailures;
     prompts.OpenTrashFolder = [] { shell::open_trash_in_background(shell::environment_from_process()); };
     return prompts;
-}
-
-namespace {
-const TrashPrompts* testPrompts = nullptr;
-}
-
-const TrashPrompts& CurrentTrashPrompts()
-{
-    static const TrashPrompts dialogs = DialogTrashPrompts();
-    return testPrompts ? *testPrompts : dialogs;
-}
-
-TrashPromptsForTesting::TrashPromptsForTesting() : previous_(std::exchange(testPrompts, &prompts)) {}
-
-TrashPromptsForTesting::~TrashPromptsForTesting()
-{
-    testPrompts = previous_;
 }

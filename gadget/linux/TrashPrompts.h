@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// The questions and reports of the trash operations. They are Trashlet's
-// own dialogs; tests put their own answers in their place.
+// The questions and reports of the trash operations, handed to the trash
+// commands: Trashlet's own dialogs, or a test's answers in their place.
 struct TrashPrompts {
     enum class FailureChoice { Skip, Stop };
 
@@ -24,23 +24,5 @@ struct TrashPrompts {
     std::function<void()> OpenTrashFolder;
 };
 
-// The prompts in use: the dialogs, unless a test replaced them.
-const TrashPrompts& CurrentTrashPrompts();
-
 // The dialogs themselves.
 TrashPrompts DialogTrashPrompts();
-
-// Test seam: while one of these lives, the trash operations use its prompts
-// (the dialogs to start with; a test replaces the ones it answers).
-class TrashPromptsForTesting final {
-public:
-    TrashPromptsForTesting();
-    ~TrashPromptsForTesting();
-    TrashPromptsForTesting(const TrashPromptsForTesting&) = delete;
-    TrashPromptsForTesting& operator=(const TrashPromptsForTesting&) = delete;
-
-    TrashPrompts prompts = DialogTrashPrompts();
-
-private:
-    const TrashPrompts* previous_;
-};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/environment.h"
+#include "shell/linux/environment.h"
 
 #include <string>
 #include <string_view>

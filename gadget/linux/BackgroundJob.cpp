@@ -1,4 +1,4 @@
-#include "gadget/BackgroundJob.h"
+#include "gadget/linux/BackgroundJob.h"
 
 #include "framework/Application.h"
 

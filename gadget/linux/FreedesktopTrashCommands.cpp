@@ -1,0 +1,40 @@
+#include "gadget/linux/FreedesktopTrashCommands.h"
+
+#include "framework/SysUtils.h"
+#include "gadget/linux/TrashJobs.h"
+#include "shell/linux/environment.h"
+#include "shell/linux/recent_documents.h"
+
+#include <utility>
+
+FreedesktopTrashCommands::FreedesktopTrashCommands(TrashPrompts prompts) : prompts_(std::move(prompts)) {}
+
+void FreedesktopTrashCommands::TrashDropped(QWidget* owner, const QStringList& paths)
+{
+    TrashDroppedItems(owner, paths, prompts_);
+}
+
+bool FreedesktopTrashCommands::EmptyAll(QWidget* owner)
+{
+    return EmptyAllTrashes(owner, prompts_);
+}
+
+void FreedesktopTrashCommands::OpenTrash()
+{
+    // The file manager is started without waiting for it; a failure to
+    // start it is not reported.
+    prompts_.OpenTrashFolder();
+}
+
+void FreedesktopTrashCommands::ClearRecentDocuments()
+{
+    const auto env = shell::environment_from_process();
+    const shell::ClearRecentResult result = shell::clear_recent_documents(shell::recent_documents_path(env));
+    if (!result.ok)
+        throw Exception(result.message);
+}
+
+std::unique_ptr<TrashCommands> PlatformTrashCommands()
+{
+    return std::make_unique<FreedesktopTrashCommands>();
+}
