@@ -6,6 +6,7 @@
 #include "shell/linux/trash_dirs.h"
 #include "shell/linux/volumes.h"
 #include "shell/linux/watched_trashes.h"
+#include "shell/linux/trash_layout.h"
 
 #include <cstring>
 #include <dirent.h>
@@ -19,7 +20,7 @@ namespace shell {
 
 namespace {
 
-constexpr std::string_view info_suffix = ".trashinfo";
+constexpr std::string_view info_suffix = trash_layout::kInfoSuffix;
 
 bool is_trashinfo_name(const char* name)
 {
@@ -142,13 +143,11 @@ struct BinCounter::State {
             places.push_back(trash_dir + "/files");
         };
         add(home_trash_dir(env));
-        const std::string uid = std::to_string(env.uid);
         for (const Volume& volume : volumes) {
             if (!volume.fixed)
                 continue;
-            const std::string top = volume.top_dir.ends_with('/') ? volume.top_dir : volume.top_dir + "/";
-            add(top + ".Trash/" + uid);
-            add(top + ".Trash-" + uid);
+            add(trash_layout::admin_user_trash(volume.top_dir, env.uid));
+            add(trash_layout::user_trash(volume.top_dir, env.uid));
         }
         return places;
     }

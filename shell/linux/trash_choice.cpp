@@ -1,14 +1,7 @@
 #include "shell/linux/trash_choice.h"
+#include "shell/linux/trash_layout.h"
 
 namespace shell {
-namespace {
-
-std::string join(const std::string& dir, const std::string& name)
-{
-    return dir.ends_with('/') ? dir + name : dir + "/" + name;
-}
-
-}  // namespace
 
 bool path_inside(const std::string& path, const std::string& folder)
 {
@@ -24,11 +17,10 @@ std::vector<TrashCandidate> choose_target(const TrashFacts& facts)
     const std::string& top = facts.top_dir;
     if (!facts.has_volume || !facts.top_dir_on_item_device || (facts.item != top && !path_inside(facts.item, top)))
         return {};
-    const std::string uid = std::to_string(facts.uid);
     std::vector<TrashCandidate> candidates;
     if (facts.admin_trash_exists)
-        candidates.push_back({join(join(top, ".Trash"), uid), TrashCheck::TopTrashDirCheck});
-    candidates.push_back({join(top, ".Trash-" + uid), TrashCheck::CreateIfMissing});
+        candidates.push_back({trash_layout::admin_user_trash(top, facts.uid), TrashCheck::TopTrashDirCheck});
+    candidates.push_back({trash_layout::user_trash(top, facts.uid), TrashCheck::CreateIfMissing});
     return candidates;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/linux/trash_dirs.h"
 
 #include "base/linux/posix_io.h"
+#include "shell/linux/trash_layout.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -131,9 +132,9 @@ std::optional<UnusableTrash> trash_layout_problem(const std::string& dir)
     return std::nullopt;
 }
 
-std::optional<std::string> admin_trash_dir(const std::string& top_dir, uid_t uid, bool create_user_dir)
+std::optional<std::string> checked_admin_trash(const std::string& user_dir, uid_t uid, bool create_user_dir)
 {
-    const std::string shared = join(top_dir, ".Trash");
+    const std::string shared = user_dir.substr(0, user_dir.find_last_of('/'));
     struct stat st;
     // A link or a folder without the sticky bit could let others swap the
     // user's trash: such a .Trash is not used at all.
@@ -143,12 +144,22 @@ std::optional<std::string> admin_trash_dir(const std::string& top_dir, uid_t uid
         errno = EPERM;
         return std::nullopt;
     }
-    return own_directory(join(shared, std::to_string(uid)), uid, create_user_dir);
+    return own_directory(user_dir, uid, create_user_dir);
+}
+
+std::optional<std::string> checked_user_trash(const std::string& dir, uid_t uid, bool create)
+{
+    return own_directory(dir, uid, create);
+}
+
+std::optional<std::string> admin_trash_dir(const std::string& top_dir, uid_t uid, bool create_user_dir)
+{
+    return checked_admin_trash(trash_layout::admin_user_trash(top_dir, uid), uid, create_user_dir);
 }
 
 std::optional<std::string> user_trash_dir(const std::string& top_dir, uid_t uid, bool create)
 {
-    return own_directory(join(top_dir, ".Trash-" + std::to_string(uid)), uid, create);
+    return checked_user_trash(trash_layout::user_trash(top_dir, uid), uid, create);
 }
 
 std::vector<std::string> trash_dirs_to_count(const TrashEnvironment& env, const std::vector<Volume>& volumes,

@@ -37,10 +37,18 @@ std::optional<UnusableTrash> trash_layout_problem(const std::string& dir);
 // a folder fails the checks, else the error of making the $uid folder.
 std::optional<std::string> admin_trash_dir(const std::string& top_dir, uid_t uid, bool create_user_dir);
 
+// The same checks for the trash at `user_dir`, which trash_layout names
+// $topdir/.Trash/$uid: its parent is the shared .Trash.
+std::optional<std::string> checked_admin_trash(const std::string& user_dir, uid_t uid, bool create_user_dir);
+
 // $topdir/.Trash-$uid when it is a directory (not a link) owned by `uid`;
 // created (0700) when missing and `create` is set. When there is no result,
 // errno says why (EPERM: the name is taken by something else).
 std::optional<std::string> user_trash_dir(const std::string& top_dir, uid_t uid, bool create);
+
+// The same checks for the trash at `dir`, which trash_layout names
+// $topdir/.Trash-$uid.
+std::optional<std::string> checked_user_trash(const std::string& dir, uid_t uid, bool create);
 
 // The trashes whose items the gadget counts: the home trash always (whatever
 // volume holds it; home_trash_in_use), then the existing .Trash/$uid and

@@ -6,6 +6,7 @@
 #include "shell/linux/mount_table.h"
 #include "shell/linux/trash_dirs.h"
 #include "shell/linux/volumes.h"
+#include "shell/linux/trash_layout.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +23,7 @@
 namespace shell {
 namespace {
 
-constexpr std::string_view kInfoSuffix = ".trashinfo";
+using trash_layout::kInfoSuffix;
 
 std::int64_t nanoseconds(const timespec& time)
 {

@@ -5,6 +5,7 @@
 #include "shell/linux/mount_table.h"
 #include "shell/linux/trash_choice.h"
 #include "shell/linux/trash_dirs.h"
+#include "shell/linux/trash_layout.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,7 +22,7 @@
 namespace shell {
 namespace {
 
-constexpr std::string_view kInfoSuffix = ".trashinfo";
+using trash_layout::kInfoSuffix;
 constexpr std::size_t kNameMax = NAME_MAX;
 // Items of one run in trash_all: their info files are written and share one
 // flush to disk, then the items move. It is also the most info files without
@@ -336,7 +337,8 @@ struct TrashPutter::State {
     std::string last_parent;
     std::string last_parent_canonical;
 
-    std::optional<std::vector<std::string>> mount_points;  // read at the first folder of a batch
+    std::optional<std::vector<std::string>> mount_points;  // read at the first folder of a drop
+    bool mount_points_fresh = false;  // read with the volumes, for the first drop
 
     std::time_t date_second = -1;
     std::string date_text;
@@ -399,7 +401,7 @@ struct TrashPutter::State {
             struct stat st {};
             facts.top_dir_on_item_device = volume && ::stat(facts.top_dir.c_str(), &st) == 0 && st.st_dev == dev;
             facts.admin_trash_exists =
-                facts.top_dir_on_item_device && ::lstat((facts.top_dir + "/.Trash").c_str(), &st) == 0;
+                facts.top_dir_on_item_device && ::lstat(trash_layout::admin_trash(facts.top_dir).c_str(), &st) == 0;
         }
         const std::vector<TrashCandidate> candidates = choose_target(facts);
         if (!candidates.empty() && candidates.front().check == TrashCheck::HomeTrash)
@@ -425,8 +427,9 @@ struct TrashPutter::State {
         for (const auto& candidate : candidates) {
             errno = 0;
             const bool admin = candidate.check == TrashCheck::TopTrashDirCheck;
-            const std::optional<std::string> dir =
-                admin ? admin_trash_dir(top, env.uid, true) : user_trash_dir(top, env.uid, true);
+            // The folder choose_target named, checked as its kind asks.
+            const std::optional<std::string> dir = admin ? checked_admin_trash(candidate.path, env.uid, true)
+                                                         : checked_user_trash(candidate.path, env.uid, true);
             if (dir) {
                 open_trash_folders(target, *dir, false);
                 if (!target.refusal)
@@ -466,7 +469,9 @@ struct TrashPutter::State {
         std::erase_if(volume_targets, [&](const auto& entry) { return gone(*entry.second); });
         last_parent.clear();
         last_parent_canonical.clear();
-        mount_points.reset();
+        if (!mount_points_fresh)
+            mount_points.reset();
+        mount_points_fresh = false;
     }
 
     // A mount point inside `folder`, if any: such a folder is not trashed,
@@ -487,7 +492,7 @@ struct TrashPutter::State {
     // $topdir/.Trash or $topdir/.Trash-$uid of any volume.
     bool is_volume_trash(const std::string& base, const std::string& parent) const
     {
-        if (base != ".Trash" && base != ".Trash-" + std::to_string(env.uid))
+        if (base != trash_layout::kAdminTrashName && base != trash_layout::user_trash_name(env.uid))
             return false;
         for (const auto& volume : volumes)
             if (volume.top_dir == parent)
@@ -719,9 +724,17 @@ struct TrashPutter::State {
     }
 };
 
-TrashPutter::TrashPutter(TrashEnvironment env)
-    : TrashPutter(env, list_volumes(read_mount_table(env.mountinfo_path), env.sysfs_root))
+TrashPutter::TrashPutter(TrashEnvironment env) : state_(std::make_unique<State>())
 {
+    // One read of the mount table gives the volumes and the mount points that
+    // the first drop's folders are checked against.
+    const std::vector<MountEntry> mounts = read_mount_table(env.mountinfo_path);
+    state_->volumes = list_volumes(mounts, env.sysfs_root);
+    state_->mount_points.emplace();
+    for (const auto& entry : mounts)
+        state_->mount_points->push_back(entry.mount_point);
+    state_->mount_points_fresh = true;
+    state_->env = std::move(env);
 }
 
 TrashPutter::TrashPutter(TrashEnvironment env, std::vector<Volume> volumes) : state_(std::make_unique<State>())

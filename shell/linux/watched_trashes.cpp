@@ -1,6 +1,7 @@
 #include "shell/linux/watched_trashes.h"
 
 #include "base/linux/posix_io.h"
+#include "shell/linux/trash_layout.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,7 +17,7 @@ namespace shell {
 
 namespace {
 
-constexpr std::string_view kInfoSuffix = ".trashinfo";
+using trash_layout::kInfoSuffix;
 
 // Local file systems whose every change goes through this kernel, so its
 // events miss nothing, and whose folders give each entry's type (the count
