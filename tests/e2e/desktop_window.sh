@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The gadget on the desktops of openbox, xfwm4, KWin (X11), fluxbox and icewm:
 # listed as "Trashlet" (never its caption "Form1"), at its saved place without a
-# frame, out of taskbars and pagers, and on every workspace: still shown after a
+# frame, moved by a drag that saves where it is, out of taskbars and pagers, and
+# on every workspace: still shown after a
 # workspace switch, also after Always on Top replaced its native window and after
 # the tray icon hid and showed it. A window manager that is not installed is
 # left out and named; with none of the optional ones the script still runs the
@@ -102,6 +103,11 @@ for wm in "${window_managers[@]}"; do
     "$(awk -v id="$(printf '0x%08x' "$E2E_GADGET_WINDOW")" '$1 == id { $1 = $2 = $3 = ""; sub(/^ +/, ""); print }' <<<"$listed")"
   e2e_check "$wm: no window listed as Form1" bash -c '! grep -q Form1 <<<"$1"' _ "$listed"
   expect_on_every_workspace "$wm" "at start-up"
+  e2e_drag 332 232 432 282
+  e2e_wait_until 3 e2e_at 400 250
+  tray_wait_settings 3 Left=400 Top=250
+  e2e_check_eq "$wm: a drag moves the gadget and saves where it is" "400 250 64 64 400 250" \
+    "$(e2e_geometry) $(tray_setting Left) $(tray_setting Top)"
 
   tray_gadget_menu Position "Always on Top" || e2e_fail "$wm: the Position menu did not open"
   tray_wait_settings 3 TopMost=1
