@@ -1,6 +1,7 @@
 #include "framework/CoolTrayIcon.h"
 
 #include "framework/Application.h"
+#include "framework/LegacyTrayIcon.h"
 #include "framework/Log.h"
 #include "framework/Menus.h"
 
@@ -33,13 +34,21 @@ TCoolTrayIcon::~TCoolTrayIcon()
 {
     if (icon_)
         icon_->hide();
+    delete legacyIcon_;
 }
 
 void TCoolTrayIcon::CreateNativeIcon()
 {
-    if (icon_)
+    if (icon_ || legacyHost_)
         return;
     owner_->removeEventFilter(this);
+    if (HostWantsLegacyTrayIcon()) {
+        qCInfo(lcTrashlet) << "tray icon: GNOME Shell's AppIndicator host opens an item's menu on a left click;"
+                              " the icon docks in its legacy tray";
+        legacyHost_ = true;
+        SetIconVisible(visible_);
+        return;
+    }
     icon_ = new QSystemTrayIcon(picture_, this);
     // No tooltip: the icon carries no hint text.
     icon_->setToolTip(QString());
@@ -79,6 +88,20 @@ void TCoolTrayIcon::CreateNativeIcon()
 void TCoolTrayIcon::SetIconVisible(bool visible)
 {
     visible_ = visible;
+    if (legacyHost_) {
+        // A new window docks each time the icon is turned on; it takes its
+        // clicks as an XEmbed icon of Qt's does.
+        if (legacyIcon_)
+            legacyIcon_->deleteLater();
+        legacyIcon_ = visible ? NewLegacyTrayIcon(picture_) : nullptr;
+        embedded_ = legacyIcon_;
+        leftPressed_ = false;
+        if (legacyIcon_)
+            legacyIcon_->installEventFilter(this);
+        else if (visible)
+            qCInfo(lcTrashlet) << "tray icon: no legacy tray to dock in";
+        return;
+    }
     if (!icon_)
         return;
     icon_->setVisible(visible);
@@ -146,6 +169,12 @@ bool TCoolTrayIcon::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
         event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        // Qt reports a right press on its own icon window; on the legacy
+        // icon's window it is read here, and the menu opens once the press
+        // has been handled.
+        if (mouse->button() == Qt::RightButton && event->type() == QEvent::MouseButtonPress &&
+            embedded_ == legacyIcon_)
+            QTimer::singleShot(0, this, &TCoolTrayIcon::OpenPopupAtCursor);
         if (mouse->button() == Qt::LeftButton) {
             if (event->type() == QEvent::MouseButtonPress) {
                 leftPressed_ = true;

@@ -67,4 +67,8 @@ private:
     bool visible_ = false;
     TPopupMenu* popupMenu_ = nullptr;
     bool hostDrawsMenu_ = false;
+    // Where the tray host wants the legacy tray (GNOME Shell's), the icon is
+    // a window of the program's own docked there, and no QSystemTrayIcon.
+    bool legacyHost_ = false;
+    QWidget* legacyIcon_ = nullptr;
 };

@@ -42,6 +42,17 @@ std::string window_manager_name(X11Connection connection);
 void name_window(X11Connection connection, std::uint32_t window, std::string_view title,
                  std::string_view instance, std::string_view class_name);
 
+// Asks the legacy (XEmbed) notification area of the display's first screen,
+// the owner of _NET_SYSTEM_TRAY_S0, to dock `window` (SYSTEM_TRAY_REQUEST_DOCK
+// after _XEMBED_INFO marks it as wanting to be mapped). False when no such
+// tray runs.
+bool request_tray_dock(X11Connection connection, std::uint32_t window);
+
+// True when that tray offers a visual with an alpha channel for its icons
+// (_NET_SYSTEM_TRAY_VISUAL of depth 32): an icon may then be translucent; in
+// another tray an icon window draws its own background.
+bool tray_takes_translucent_icons(X11Connection connection);
+
 struct ScreenPoint {
     int x = 0;
     int y = 0;

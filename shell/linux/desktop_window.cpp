@@ -168,6 +168,75 @@ std::string window_manager_name(X11Connection display)
     return name;
 }
 
+namespace {
+
+xcb_window_t tray_owner(xcb_connection_t* connection, xcb_atom_t selection)
+{
+    xcb_window_t tray = XCB_WINDOW_NONE;
+    if (xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr)) {
+        tray = owner->owner;
+        std::free(owner);
+    }
+    return tray;
+}
+
+}  // namespace
+
+bool tray_takes_translucent_icons(X11Connection display)
+{
+    auto* connection = static_cast<xcb_connection_t*>(display);
+    if (!connection)
+        return false;
+    const auto [selection, visualAtom] = intern(connection, std::array{"_NET_SYSTEM_TRAY_S0", "_NET_SYSTEM_TRAY_VISUAL"});
+    const xcb_window_t tray = selection == XCB_ATOM_NONE ? XCB_WINDOW_NONE : tray_owner(connection, selection);
+    if (tray == XCB_WINDOW_NONE || visualAtom == XCB_ATOM_NONE)
+        return false;
+    xcb_visualid_t visual = 0;
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, tray, visualAtom, XCB_ATOM_VISUALID, 0, 1), nullptr)) {
+        if (xcb_get_property_value_length(reply) == sizeof(xcb_visualid_t))
+            visual = *static_cast<const xcb_visualid_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+    }
+    if (visual == 0)
+        return false;
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem; xcb_screen_next(&screen))
+        for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem; xcb_depth_next(&depth))
+            for (auto type = xcb_depth_visuals_iterator(depth.data); type.rem; xcb_visualtype_next(&type))
+                if (type.data->visual_id == visual)
+                    return depth.data->depth == 32;
+    return false;
+}
+
+bool request_tray_dock(X11Connection display, std::uint32_t window)
+{
+    auto* connection = static_cast<xcb_connection_t*>(display);
+    if (!connection || !window)
+        return false;
+    const auto [selection, opcode, xembedInfo] =
+        intern(connection, std::array{"_NET_SYSTEM_TRAY_S0", "_NET_SYSTEM_TRAY_OPCODE", "_XEMBED_INFO"});
+    if (selection == XCB_ATOM_NONE || opcode == XCB_ATOM_NONE || xembedInfo == XCB_ATOM_NONE)
+        return false;
+    const xcb_window_t tray = tray_owner(connection, selection);
+    if (tray == XCB_WINDOW_NONE)
+        return false;
+    // XEmbed version 0, flags XEMBED_MAPPED: the tray maps the window.
+    const std::uint32_t info[] = {0, 1};
+    set_property(connection, window, xembedInfo, xembedInfo, 32, 2, info);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = tray;
+    message.type = opcode;
+    constexpr std::uint32_t kRequestDock = 0;
+    const std::uint32_t data[] = {XCB_CURRENT_TIME, kRequestDock, window, 0, 0};
+    std::copy(std::begin(data), std::end(data), message.data.data32);
+    xcb_send_event(connection, 0, tray, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    return true;
+}
+
 std::optional<ScreenPoint> window_position(X11Connection display, std::uint32_t window)
 {
     auto* connection = static_cast<xcb_connection_t*>(display);

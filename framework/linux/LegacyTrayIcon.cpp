@@ -1,0 +1,85 @@
+#include "framework/LegacyTrayIcon.h"
+
+#include "shell/desktop_window.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+
+// The program that owns org.kde.StatusNotifierWatcher, by its process name;
+// empty when none does or the bus cannot say.
+QByteArray StatusNotifierHostProgram()
+{
+    const QString name = QStringLiteral("trashlet-tray-host");
+    uint pid = 0;
+    {
+        const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        if (bus.isConnected() && bus.interface()) {
+            const auto reply = bus.interface()->servicePid(QStringLiteral("org.kde.StatusNotifierWatcher"));
+            if (reply.isValid())
+                pid = reply.value();
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    if (pid == 0)
+        return {};
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+}
+
+// The icon's window: the tray gives it its size and maps it.
+class LegacyTrayWindow final : public QWidget {
+public:
+    LegacyTrayWindow(const QIcon& icon, bool translucent)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint),
+          icon_(icon),
+          translucent_(translucent)
+    {
+        // Drawn over the tray's own background where the tray composes its
+        // icons (GNOME Shell's does); elsewhere on the window's own.
+        if (translucent_)
+            setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_AlwaysShowToolTips);
+        resize(22, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), translucent_ ? QColor(Qt::transparent) : palette().color(QPalette::Window));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        icon_.paint(&painter, rect());
+    }
+
+private:
+    QIcon icon_;
+    bool translucent_;
+};
+
+}  // namespace
+
+bool HostWantsLegacyTrayIcon()
+{
+    return StatusNotifierHostProgram() == "gnome-shell";
+}
+
+QWidget* NewLegacyTrayIcon(const QIcon& icon)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return nullptr;
+    auto* window = new LegacyTrayWindow(icon, shell::tray_takes_translucent_icons(x11->connection()));
+    if (!shell::request_tray_dock(x11->connection(), static_cast<std::uint32_t>(window->winId()))) {
+        delete window;
+        return nullptr;
+    }
+    return window;
+}
