@@ -77,6 +77,7 @@ docked_icon() {
   return 0
 }
 has_docked_icon() { [[ -n "$(docked_icon)" ]]; }
+no_docked_icon() { [[ -z "$(docked_icon)" ]]; }
 
 start_panel "$(command -v lxqt-panel)"
 printf '[Config]\nLeft=300\nTop=200\n' >"$E2E_SETTINGS_FILE"
@@ -117,7 +118,7 @@ e2e_check "GNOME host: a right click opens the gadget's menu" \
 e2e_check "GNOME host: a command from that menu runs (Config > Animation is saved)" tray_wait_settings 3 Anime=1
 # Config > Trayicon off and on: the icon leaves the tray and docks again.
 tray_gadget_menu Config Trayicon || e2e_fail "GNOME host: the menu did not open for Trayicon"
-e2e_check "GNOME host: Trayicon off takes the icon out of the tray" e2e_wait_until 3 bash -c '! '"$(declare -f docked_icon e2e_window_pid)"'; [[ -z "$(docked_icon)" ]]'
+e2e_check "GNOME host: Trayicon off takes the icon out of the tray" e2e_wait_until 3 no_docked_icon
 tray_gadget_menu Config Trayicon || e2e_fail "GNOME host: the menu did not open for Trayicon"
 e2e_check "GNOME host: Trayicon on docks it again" e2e_wait_until 3 has_docked_icon
 
