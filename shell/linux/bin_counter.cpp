@@ -7,10 +7,14 @@
 #include "shell/linux/volumes.h"
 #include "shell/linux/watched_trashes.h"
 #include "shell/linux/trash_layout.h"
+#include "shell/log.h"
 
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <map>
+#include <mutex>
+#include <set>
 #include <poll.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -67,11 +71,30 @@ bool is_racy(const std::timespec& changed, const std::timespec& counted_at)
            || (changed.tv_sec == counted_at.tv_sec - racy_span_seconds && changed.tv_nsec >= counted_at.tv_nsec);
 }
 
+// An info/ folder that cannot be read counts nothing, which the user is told
+// once rather than at every count; once it reads again, a new failure is told
+// anew. A missing info/ is an empty trash, nothing to tell.
+void tell_unreadable(const std::string& folder, int error)
+{
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (error == 0 || error == ENOENT) {
+        if (!told.empty())
+            told.erase(folder);
+        return;
+    }
+    if (told.insert(folder).second)
+        log_warning("cannot read the trash folder " + folder + ", its items are not counted: " + std::strerror(error));
+}
+
 }  // namespace
 
 std::uint64_t count_trashinfo_entries(const std::string& trash_dir, NameSet* names)
 {
-    DIR* dir = ::opendir((trash_dir + "/info").c_str());
+    const std::string folder = trash_dir + "/info";
+    DIR* dir = ::opendir(folder.c_str());
+    tell_unreadable(folder, dir ? 0 : errno);
     if (!dir)
         return 0;
     std::uint64_t count = 0;

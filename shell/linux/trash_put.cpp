@@ -94,12 +94,7 @@ std::string candidate_name(const std::string& base, int attempt)
 class UnnamedFile final {
 public:
     explicit UnnamedFile(int dir_fd) : dir_fd_(dir_fd) {}
-    ~UnnamedFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        drop_temporary_name();
-    }
+    ~UnnamedFile() { drop_temporary_name(); }
     UnnamedFile(const UnnamedFile&) = delete;
     UnnamedFile& operator=(const UnnamedFile&) = delete;
 
@@ -108,14 +103,14 @@ public:
     {
         // Linking a file made without a name goes through /proc.
         static const bool can_link_unnamed = ::access("/proc/self/fd", F_OK) == 0;
-        fd_ = can_link_unnamed ? ::openat(dir_fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600) : -1;
-        if (fd_ < 0) {
+        fd_.reset(can_link_unnamed ? ::openat(dir_fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600) : -1);
+        if (!fd_) {
             if (can_link_unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
                 return errno;
             if (const int error = open_temporary())
                 return error;
         }
-        return posix::write_all(fd_, text);
+        return posix::write_all(fd_.get(), text);
     }
 
     // Gives the file `name` in the folder: 0, EEXIST when the name is
@@ -123,7 +118,7 @@ public:
     int link_as(const std::string& name)
     {
         const int linked = temporary_name_.empty()
-            ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_)).c_str(), dir_fd_, name.c_str(),
+            ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_.get())).c_str(), dir_fd_, name.c_str(),
                        AT_SYMLINK_FOLLOW)
             : ::linkat(dir_fd_, temporary_name_.c_str(), dir_fd_, name.c_str(), 0);
         if (linked != 0)
@@ -132,10 +127,10 @@ public:
         return 0;
     }
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
-    // The file's descriptor, now the caller's to close.
-    int take() { return std::exchange(fd_, -1); }
+    // The file's descriptor, now the caller's.
+    posix::UniqueFd take() { return std::move(fd_); }
 
 private:
     int open_temporary()
@@ -143,9 +138,9 @@ private:
         static std::atomic<unsigned> counter {0};
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary_name_ = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-            fd_ = ::openat(dir_fd_, temporary_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0600);
-            if (fd_ >= 0)
+            fd_.reset(::openat(dir_fd_, temporary_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               0600));
+            if (fd_)
                 return 0;
             if (errno != EEXIST)
                 break;
@@ -163,7 +158,7 @@ private:
     }
 
     int dir_fd_;
-    int fd_ = -1;
+    posix::UniqueFd fd_;
     std::string temporary_name_;
 };
 
@@ -189,20 +184,9 @@ struct Target {
     std::string files_dir;
     std::string info_dir;
     std::string top;                     // volume top for relative Path=; empty in the home trash
-    int info_fd = -1;
-    int files_fd = -1;
+    posix::UniqueFd info_fd;
+    posix::UniqueFd files_fd;
     dev_t dev = 0;
-
-    Target() = default;
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-    ~Target()
-    {
-        if (info_fd >= 0)
-            ::close(info_fd);
-        if (files_fd >= 0)
-            ::close(files_fd);
-    }
 };
 
 // Errors after which no trash can exist on a volume as it is: a read-only
@@ -245,29 +229,29 @@ void open_trash_folders(Target& target, const std::string& dir, bool follow_root
         target.refusal = failure(TrashOutcome::Failed, ENOTDIR, problem->path + ": " + problem->reason);
         return;
     }
-    const int trash_fd = open_folder(AT_FDCWD, dir.c_str(), follow_root);
-    if (trash_fd < 0) {
+    const posix::UniqueFd trash_fd(open_folder(AT_FDCWD, dir.c_str(), follow_root));
+    if (!trash_fd) {
         target.refusal = no_trash(errno);
         return;
     }
+    // Its file system decides which items it may take.
     struct stat st {};
-    ::fstat(trash_fd, &st);
+    if (::fstat(trash_fd.get(), &st) != 0) {
+        target.refusal = no_trash(errno);
+        return;
+    }
     for (const char* sub : {"info", "files"}) {
-        if (::mkdirat(trash_fd, sub, 0700) != 0 && errno != EEXIST) {
+        if (::mkdirat(trash_fd.get(), sub, 0700) != 0 && errno != EEXIST) {
             target.refusal = no_trash(errno);
-            ::close(trash_fd);
             return;
         }
     }
-    target.info_fd = open_folder(trash_fd, "info", false);
-    target.files_fd = open_folder(trash_fd, "files", false);
-    const int error = errno;
-    ::close(trash_fd);
-    if (target.info_fd < 0 || target.files_fd < 0) {
-        for (int* fd : {&target.info_fd, &target.files_fd})
-            if (*fd >= 0)
-                ::close(std::exchange(*fd, -1));
-        target.refusal = no_trash(error);
+    target.info_fd.reset(open_folder(trash_fd.get(), "info", false));
+    target.files_fd.reset(open_folder(trash_fd.get(), "files", false));
+    if (!target.info_fd || !target.files_fd) {
+        target.refusal = no_trash(errno);
+        target.info_fd.reset();
+        target.files_fd.reset();
         return;
     }
     target.dir = canonical(dir);
@@ -287,7 +271,7 @@ struct Pending {
     std::string path_value;             // Path= before encoding
     std::string name;                   // its name in files/
     int attempt = 1;
-    int info_fd = -1;                   // open until flushed one by one
+    posix::UniqueFd info_fd;            // open until flushed one by one
     dev_t info_dev = 0;                 // the info file written for it
     ino_t info_ino = 0;
 };
@@ -444,7 +428,7 @@ struct TrashPutter::State {
                 kept = std::move(target.refusal);
             target.refusal.reset();
         }
-        if (target.info_fd < 0)
+        if (!target.info_fd)
             target.refusal = passing ? std::move(passing) : lasting ? std::move(lasting) : no_trash(EACCES);
         else if (target.dev != dev)
             target.refusal = failure(TrashOutcome::NoTrashHere, EXDEV, "The volume's trash lies on another file system");
@@ -456,7 +440,7 @@ struct TrashPutter::State {
     {
         const auto gone = [](const Target& target) {
             struct stat st {};
-            for (const int fd : {target.info_fd, target.files_fd})
+            for (const int fd : {target.info_fd.get(), target.files_fd.get()})
                 if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_nlink == 0))
                     return true;
             return false;
@@ -590,7 +574,7 @@ struct TrashPutter::State {
     {
         const std::string text =
             "[Trash Info]\nPath=" + encode_trash_path(item.path_value) + "\nDeletionDate=" + deletion_date() + "\n";
-        UnnamedFile file(item.target->info_fd);
+        UnnamedFile file(item.target->info_fd.get());
         if (const int error = file.write(text)) {
             item.result = failed(error);
             return;
@@ -604,8 +588,13 @@ struct TrashPutter::State {
                 item.result = failed(error);
                 return;
             }
+            // Its identity tells it from a file that takes the name later.
             struct stat st {};
-            ::fstat(file.fd(), &st);
+            if (::fstat(file.fd(), &st) != 0) {
+                item.result = failed(errno);
+                ::unlinkat(item.target->info_fd.get(), (item.name + std::string(kInfoSuffix)).c_str(), 0);
+                return;
+            }
             item.info_dev = st.st_dev;
             item.info_ino = st.st_ino;
             if (keep_open)
@@ -617,11 +606,8 @@ struct TrashPutter::State {
 
     void drop_info(Pending& item)
     {
-        if (item.info_fd >= 0) {
-            ::close(item.info_fd);
-            item.info_fd = -1;
-        }
-        ::unlinkat(item.target->info_fd, (item.name + std::string(kInfoSuffix)).c_str(), 0);
+        item.info_fd.reset();
+        ::unlinkat(item.target->info_fd.get(), (item.name + std::string(kInfoSuffix)).c_str(), 0);
     }
 
     // Flushes the info files of a run to disk before any item moves.
@@ -631,17 +617,16 @@ struct TrashPutter::State {
         for (auto& item : run) {
             if (item.result)
                 continue;
-            if (item.info_fd >= 0) {
-                const int error = ::fsync(item.info_fd) == 0 ? 0 : errno;
-                ::close(item.info_fd);
-                item.info_fd = -1;
+            if (item.info_fd) {
+                const int error = ::fsync(item.info_fd.get()) == 0 ? 0 : errno;
+                item.info_fd.reset();
                 if (error) {
                     drop_info(item);
                     item.result = failed(error);
                     continue;
                 }
             }
-            folders.emplace(item.target->dev, item.target->info_fd);
+            folders.emplace(item.target->dev, item.target->info_fd.get());
         }
         for (const auto& [dev, fd] : folders) {
             // fsync of the folder records the new names; syncfs writes the
@@ -678,14 +663,13 @@ struct TrashPutter::State {
     bool renew_reservation(const Pending& item) const
     {
         const std::string name = item.name + std::string(kInfoSuffix);
-        const int fd = ::openat(item.target->info_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        const posix::UniqueFd fd(
+            ::openat(item.target->info_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd)
             return false;
         struct stat st {};
-        const bool ours = ::fstat(fd, &st) == 0 && st.st_dev == item.info_dev && st.st_ino == item.info_ino &&
-                          ::futimens(fd, nullptr) == 0;
-        ::close(fd);
-        return ours;
+        return ::fstat(fd.get(), &st) == 0 && st.st_dev == item.info_dev && st.st_ino == item.info_ino &&
+               ::futimens(fd.get(), nullptr) == 0;
     }
 
     // Renames the item into files/; a name taken there meanwhile (an orphan,
@@ -699,7 +683,7 @@ struct TrashPutter::State {
                 return;
         }
         for (;;) {
-            const int error = rename_no_replace(item.path, item.target->files_fd, item.name);
+            const int error = rename_no_replace(item.path, item.target->files_fd.get(), item.name);
             if (error == 0) {
                 TrashResult result;
                 result.outcome = TrashOutcome::Trashed;

@@ -1,5 +1,6 @@
 #include "shell/bin_counter.h"
 #include "shell/linux/bin_counter_hooks.h"
+#include "tests/support/log_capture.h"
 #include "tests/trash_count/nobody.h"
 #include "tests/trash_count/trash_world.h"
 
@@ -140,15 +141,22 @@ TEST(UnreadableTrash, AddsNothing)
 
     const std::string info = world.home_trash() + "/info";
     const std::string seen = nobody.run([&] {
+        const testing_support::LogCapture log;
         shell::BinCounter counter(env);
         std::string out = std::to_string(counter.count_items());
         ::chmod(info.c_str(), 0);
         out += " " + std::to_string(counter.count_items()) + "/" + std::to_string(trash_count_test::fresh_count(env));
         ::chmod(info.c_str(), 0700);
         out += " " + std::to_string(counter.count_items());
+        // The unreadable folder is told of once, however often it is counted.
+        for (const std::string& line : testing_support::LogCapture::lines)
+            out += "\n" + line;
         return out;
     });
-    EXPECT_EQ(seen, "5 2/2 5");
+    const auto lines = seen.find('\n');
+    EXPECT_EQ(seen.substr(0, lines), "5 2/2 5");
+    EXPECT_EQ(seen.substr(lines == std::string::npos ? seen.size() : lines),
+              "\ncannot read the trash folder " + info + ", its items are not counted: Permission denied");
 }
 
 }  // namespace

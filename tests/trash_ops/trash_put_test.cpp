@@ -21,6 +21,7 @@
 #include <regex>
 #include <sys/wait.h>
 #include <thread>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -363,6 +364,40 @@ TEST_F(TrashPut, RefusesTheTrashItselfWhatHoldsItAndTheRoot)
     }
     EXPECT_EQ(names_in(home_trash() + "/info"), Names {"in-trash.trashinfo"});
     EXPECT_TRUE(exists_no_follow(data_));
+}
+
+// A folder that holds the trash is refused before the trash is touched: no
+// info file is reserved for it and taken back again, as would happen if the
+// kernel's refusal to move a folder into itself were all that stopped it.
+// The trash is named through a link, so the rule has to compare the folders
+// as they really are, not as they were named.
+TEST_F(TrashPut, AFolderThatHoldsTheTrashIsRefusedBeforeTheTrashIsTouched)
+{
+    const std::string holder = work_ + "/holder";
+    ASSERT_EQ(run_tool({"mkdir", "-p", holder + "/data"}).status, 0);
+    ASSERT_EQ(::symlink((holder + "/data").c_str(), (work_ + "/data-link").c_str()), 0);
+    shell::TrashEnvironment env = env_;
+    env.xdg_data_home = work_ + "/data-link";
+    TrashPutter putter(env);
+    const auto first = putter.trash(make_file("first", "x"));
+    ASSERT_EQ(first.outcome, TrashOutcome::Trashed) << first.message;
+    const std::string trash = holder + "/data/Trash";
+    ASSERT_EQ(first.trashed_as, trash + "/files/first");
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const std::string& folder : {trash + "/info", trash + "/files"})
+        ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM), 0);
+    for (const std::string& item : {holder, holder + "/data"}) {
+        const auto result = putter.trash(item);
+        EXPECT_EQ(result.outcome, TrashOutcome::Failed) << item;
+        EXPECT_NE(result.message.find("holds the trash"), std::string::npos) << item << ": " << result.message;
+    }
+    char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the trash's folders changed";
+    ::close(watch);
+    EXPECT_EQ(names_in(trash + "/info"), Names {"first.trashinfo"});
+    EXPECT_TRUE(exists_no_follow(holder + "/data"));
 }
 
 TEST_F(TrashPut, AFolderThatHoldsAMountPointIsRefusedAndNothingMoves)
