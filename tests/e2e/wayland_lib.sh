@@ -19,10 +19,32 @@ wayland_enter_namespace() {
     E2E_IN_NAMESPACE=1 exec unshare -m -n bash "$0" "$@" ||
       e2e_skip "unshare -m -n is not allowed here"
   fi
+  # The old /tmp stays reachable through a descriptor, so that a checkout or
+  # build folder under /tmp (a CI clone) can be carried into the new one.
+  local old_tmp_fd
+  exec {old_tmp_fd}</tmp
   mount --make-rprivate / && mount -t tmpfs -o mode=1777 trashlet-e2e /tmp ||
     e2e_skip "no private /tmp in the namespace (needs root)"
+  wayland__carry_over "/proc/$$/fd/$old_tmp_fd" "$0" "${TRASHLET_BIN:-}" "${E2E_FRAME_GRABBER:-}"
+  exec {old_tmp_fd}<&-
   mkdir -m 1777 /tmp/.X11-unix
   export TMPDIR=/tmp
+}
+
+# wayland__carry_over OLD_TMP PATH...: each PATH that lay under /tmp gets its
+# top folder there back, bound from the old /tmp (not canonicalized: the
+# descriptor's name would resolve to the new /tmp).
+wayland__carry_over() {
+  local old_tmp=$1 path top
+  shift
+  for path in "$@"; do
+    [[ "$path" == /tmp/* ]] || continue
+    top=${path#/tmp/}
+    top=${top%%/*}
+    [[ -e "/tmp/$top" ]] && continue
+    mkdir -p "/tmp/$top" && mount --no-canonicalize --bind "$old_tmp/$top" "/tmp/$top" ||
+      e2e_die "cannot carry /tmp/$top into the private /tmp"
+  done
 }
 
 WAYLAND_HOME=""
