@@ -70,7 +70,8 @@ int main(int argc, char** argv)
 
     TApplication application;
     application.SetTitle(QStringLiteral("Trashlet"));
-    application.ErrorBox = [](const QString& message) { ShowErrorBox(nullptr, message); };
+    // Owned by the gadget once it exists: no taskbar button of its own.
+    application.ErrorBox = [&application](const QString& message) { ShowErrorBox(application.MainForm(), message); };
 
     TForm1 form1;
     form1.RunCreationHandler();

@@ -76,7 +76,7 @@ void TForm1::Color2Click(QObject*)
 
 void TForm1::Interval1Click(QObject*)
 {
-    const QString answer = InputBox(QStringLiteral("Interval"), QStringLiteral("Please input a Check Interval."),
+    const QString answer = InputBox(this, QStringLiteral("Interval"), QStringLiteral("Please input a Check Interval."),
                                     QString::number(Timer2->Interval()));
     if (!IsDigits(answer)) {
         Beep();
@@ -90,7 +90,7 @@ void TForm1::Interval1Click(QObject*)
 
 void TForm1::Objects1Click(QObject*)
 {
-    const QString answer = InputBox(QStringLiteral("Objects"), QStringLiteral("Please input the number of objects."),
+    const QString answer = InputBox(this, QStringLiteral("Objects"), QStringLiteral("Please input the number of objects."),
                                     QString::number(FObjectLimit));
     if (!IsDigits(answer)) {
         Beep();
@@ -106,7 +106,7 @@ void TForm1::About1Click(QObject*)
     Beep();
     const QString text = Application->Title() + QStringLiteral(" ver 1.0") + QStringLiteral("\r\n\r\n") +
                          QStringLiteral(TRASHLET_NOTICE);
-    ShowAbout(text);
+    ShowAbout(this, text);
 }
 
 void TForm1::Close1Click(QObject*)

@@ -10,14 +10,15 @@ class QWidget;
 // through the application's palette, the top byte of all others dropped.
 int ColorToRGB(int color);
 
-// The colour dialog shared by both count-colour commands (Qt's own colour
-// dialog, object name "ColorDialog").
+// The colour dialog shared by both count-colour commands: on Windows the
+// system's (ChooseColor), elsewhere Qt's own (object name "ColorDialog").
 //
-// Execute() opens it modally, preset with ColorToRGB(Color); after OK, Color
-// holds the chosen plain value and Execute() returns true; after Cancel or
-// closing, Color is unchanged and it returns false. The custom colours the
-// user defines stay for the rest of the run, for every TColorDialog, and are
-// never saved: nothing is read from or written to Qt's own settings file.
+// Execute() opens it modally, owned by the parent's window, preset with
+// ColorToRGB(Color); after OK, Color holds the chosen plain value and
+// Execute() returns true; after Cancel or closing, Color is unchanged and it
+// returns false. The custom colours the user defines stay for the rest of the
+// run, for every TColorDialog, and are never saved: nothing is read from or
+// written to Qt's own settings or a file.
 class TColorDialog final {
 public:
     bool Execute(QWidget* parent);

@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText)
+QString InputBox(QWidget* owner, const QString& caption, const QString& prompt, const QString& defaultText)
 {
-    // No parent: like the framework's input box it belongs to the application
-    // and blocks every window of it.
-    CentredOnScreen<QDialog> dialog;
+    // Owned by the gadget, yet like the framework's input box it blocks every
+    // window of the program.
+    CentredOnScreen<QDialog> dialog(owner ? owner->window() : nullptr);
     dialog.setObjectName(QStringLiteral("InputBox"));
     dialog.setWindowTitle(caption);
     dialog.setWindowModality(Qt::ApplicationModal);

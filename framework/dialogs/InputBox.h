@@ -2,10 +2,14 @@
 
 #include <QString>
 
+class QWidget;
+
 // The framework's input box: a modal dialog centred on the screen with the
-// caption, a prompt, one edit field (at most 255 characters) preset with
-// `defaultText` and fully selected, and the buttons OK (the default button)
-// and Cancel.
+// caption (alone: no program name appended), a prompt, one edit field (at
+// most 255 characters) preset with `defaultText` and fully selected, and the
+// buttons OK (the default button) and Cancel. It belongs to `owner` (stays
+// in front of it, no taskbar button of its own) and blocks every window of
+// the program.
 //
 // Returns the edited text after OK, and `defaultText` unchanged after Cancel,
 // Escape or closing the window. A preset longer than 255 characters shows
@@ -15,7 +19,7 @@
 // prompt label "InputBoxPrompt", the edit field "InputBoxEdit", the buttons
 // "InputBoxOk" and "InputBoxCancel". The edit field is the prompt's buddy and
 // carries the prompt as its accessible name.
-QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText);
+QString InputBox(QWidget* owner, const QString& caption, const QString& prompt, const QString& defaultText);
 
 namespace input_box {
 inline constexpr int kMaxLength = 255;

@@ -49,12 +49,13 @@ void ShowErrorBox(QWidget* parent, const QString& message)
     box.exec();
 }
 
-int ShowAbout(const QString& text)
+int ShowAbout(QWidget* owner, const QString& text)
 {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
-    CentredOnScreen<QMessageBox> box(QMessageBox::Information, QStringLiteral("About"), shown, QMessageBox::Ok);
+    CentredOnScreen<QMessageBox> box(QMessageBox::Information, QStringLiteral("About"), shown, QMessageBox::Ok,
+                                     owner ? owner->window() : nullptr);
     box.setObjectName(QStringLiteral("AboutBox"));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

@@ -21,13 +21,16 @@ QString ErrorBoxText(const QString& message);
 // icon, one OK button, ErrorBoxText(message) as text. Returns when it closes.
 void ShowErrorBox(QWidget* parent, const QString& message);
 
-// The About box: a message dialog of the information kind with the single
-// button OK and the caption "About", the application icon
+// Every box belongs to the window given as its parent (stays in front of it,
+// no taskbar button of its own) and carries its caption alone.
+
+// The About box, owned by `owner`: a message dialog of the information kind
+// with the single button OK and the caption "About", the application icon
 // (QApplication::windowIcon() at 32 x 32) in place of the information icon,
 // modal and centred on the screen; released when it closes. Line breaks may be
 // "\r\n" or "\n". Returns the dialog's modal result: the QMessageBox button
 // code, QMessageBox::Ok (also for Escape or closing the window).
-int ShowAbout(const QString& text);
+int ShowAbout(QWidget* owner, const QString& text);
 
 // The default system beep: the display's bell.
 void Beep();

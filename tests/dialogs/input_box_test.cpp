@@ -47,7 +47,7 @@ TEST_P(InputBoxAnswer, ReturnsTheEditedTextOnlyAfterOk)
 {
     const AnswerCase& c = GetParam();
     WhenModalShown(c.answer);
-    EXPECT_EQ(InputBox(QStringLiteral("Interval"), QStringLiteral("Please input a Check Interval."),
+    EXPECT_EQ(InputBox(nullptr, QStringLiteral("Interval"), QStringLiteral("Please input a Check Interval."),
                        QStringLiteral("5000")),
               c.expected);
 }
@@ -67,11 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
                    QString(255, QLatin1Char('7'))}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
-TEST(InputBox, ShowsCaptionPromptAndPresetCentredOnTheScreen)
+TEST(InputBox, ShowsCaptionPromptAndPresetCentredOnTheScreenOwnedByTheGadget)
 {
-    WhenModalShown([](QWidget* box) {
+    dialogs_test::OwnerWindow owner;
+    WhenModalShown([&owner](QWidget* box) {
         EXPECT_EQ(box->objectName(), "InputBox");
         EXPECT_EQ(box->windowTitle(), "Objects");
+        dialogs_test::ExpectOwnedBy(box, &owner.window);
         EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
         auto* prompt = Find<QLabel>(box, "InputBoxPrompt");
         auto* edit = Find<QLineEdit>(box, "InputBoxEdit");
@@ -92,7 +94,7 @@ TEST(InputBox, ShowsCaptionPromptAndPresetCentredOnTheScreen)
         EXPECT_LE((box->frameGeometry().center() - screenCentre).manhattanLength(), 2);
         box->close();
     });
-    EXPECT_EQ(InputBox(QStringLiteral("Objects"), QStringLiteral("Please input the number of objects."),
+    EXPECT_EQ(InputBox(&owner.window, QStringLiteral("Objects"), QStringLiteral("Please input the number of objects."),
                        QStringLiteral("-7")),
               "-7");
 }

@@ -50,10 +50,12 @@ QMessageBox* AsMessageBox(QWidget* modal)
 
 TEST(ErrorBox, IsTheStandardErrorBox)
 {
-    WhenModalShown([](QWidget* modal) {
+    dialogs_test::OwnerWindow owner;
+    WhenModalShown([&owner](QWidget* modal) {
         QMessageBox* box = AsMessageBox(modal);
         if (box) {
             EXPECT_EQ(box->objectName(), "ErrorBox");
+            dialogs_test::ExpectOwnedBy(box, &owner.window);
             EXPECT_EQ(box->windowTitle(), "Trashlet");
             EXPECT_EQ(box->icon(), QMessageBox::Critical);
             EXPECT_EQ(box->text(), "Cannot open file /tmp/x.bmp.");
@@ -62,7 +64,7 @@ TEST(ErrorBox, IsTheStandardErrorBox)
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         }
     });
-    ShowErrorBox(nullptr, QStringLiteral("Cannot open file /tmp/x.bmp"));
+    ShowErrorBox(&owner.window, QStringLiteral("Cannot open file /tmp/x.bmp"));
 }
 
 QIcon PlainIcon(QColor colour)
@@ -81,11 +83,13 @@ TEST(AboutBox, ShowsTheApplicationIconCaptionAndText)
     const QIcon previous = QApplication::windowIcon();
     QApplication::setWindowIcon(PlainIcon(QColor(0, 128, 0)));
 
-    WhenModalShown([](QWidget* modal) {
+    dialogs_test::OwnerWindow owner;
+    WhenModalShown([&owner](QWidget* modal) {
         QMessageBox* box = AsMessageBox(modal);
         if (box) {
             EXPECT_EQ(box->objectName(), "AboutBox");
             EXPECT_EQ(box->windowTitle(), "About");
+            dialogs_test::ExpectOwnedBy(box, &owner.window);
             EXPECT_EQ(box->text(), "Trashlet ver 1.0\n\n(c) 2024 the Trashlet developers");
             EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
             EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
@@ -98,11 +102,12 @@ TEST(AboutBox, ShowsTheApplicationIconCaptionAndText)
             QTest::keyClick(box, Qt::Key_Return);
         }
     });
-    EXPECT_EQ(ShowAbout(QStringLiteral("Trashlet ver 1.0\r\n\r\n(c) 2024 the Trashlet developers")), QMessageBox::Ok);
+    EXPECT_EQ(ShowAbout(&owner.window, QStringLiteral("Trashlet ver 1.0\r\n\r\n(c) 2024 the Trashlet developers")),
+              QMessageBox::Ok);
 
     // Escape gives OK as well, the one button there is.
     WhenModalShown([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-    EXPECT_EQ(ShowAbout(QStringLiteral("Trashlet ver 1.0")), QMessageBox::Ok);
+    EXPECT_EQ(ShowAbout(&owner.window, QStringLiteral("Trashlet ver 1.0")), QMessageBox::Ok);
     QApplication::setWindowIcon(previous);
 }
 

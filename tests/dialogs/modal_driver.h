@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -43,6 +44,29 @@ void WhenModalShown(std::type_identity_t<std::function<void(Dialog*)>> step, int
             }
         });
     });
+}
+
+// A window that owns dialogs, as the gadget does: shown, so it has a native
+// window for a dialog to stand for.
+struct OwnerWindow {
+    OwnerWindow()
+    {
+        window.setWindowTitle(QStringLiteral("Form1"));
+        window.resize(64, 64);
+        window.show();
+    }
+    QWidget window;
+};
+
+// `dialog` is a window of its own that `owner` owns: it stays in front of it
+// and gets no taskbar button (on X11 it is transient for the owner, on
+// Windows its owner window).
+inline void ExpectOwnedBy(QWidget* dialog, QWidget* owner)
+{
+    EXPECT_TRUE(dialog->isWindow());
+    EXPECT_EQ(dialog->parentWidget(), owner);
+    ASSERT_NE(dialog->windowHandle(), nullptr);
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), owner->windowHandle());
 }
 
 template <class T>

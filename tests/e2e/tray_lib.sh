@@ -76,6 +76,10 @@ tray_menu_choose() {
     Lock | Animation) downs=1 ;;
     Default | Trayicon) downs=2 ;;
     "Tile Picture...") downs=3 ;;
+    "Color1...") downs=4 ;;
+    "Color2...") downs=5 ;;
+    "Interval...") downs=6 ;;
+    "Objects...") downs=7 ;;
     *) e2e_die "tray_menu_choose: unknown entry $sub" ;;
   esac
   tray_open_menu "$x" "$y" || return 1

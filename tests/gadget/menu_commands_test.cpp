@@ -635,4 +635,43 @@ TEST_F(MenuCommandsTest, EveryDialogLeavesNothingInHomeButTheSettingsFileIsWritt
     EXPECT_EQ(home.Entries(), std::vector<std::string>{});
 }
 
+// Each command's dialog carries its own caption and belongs to the gadget
+// (in front of it, no taskbar button of its own). The colour and picture
+// dialogs are Qt's here, with Qt's captions.
+struct OwnedDialogCase {
+    const char* name;
+    TMenuItem* TForm1::*item;
+    const char* caption;
+};
+
+class MenuDialogOwner : public MenuCommandsTest, public ::testing::WithParamInterface<OwnedDialogCase> {};
+
+TEST_P(MenuDialogOwner, TheDialogIsTheGadgetsAndCarriesItsCaption)
+{
+    const OwnedDialogCase c = GetParam();
+    auto form = ShownGadget();
+    bool shown = false;
+    WhenModalShown([&](QWidget* modal) {
+        shown = true;
+        EXPECT_EQ(modal->windowTitle(), QString::fromUtf8(c.caption));
+        dialogs_test::ExpectOwnedBy(modal, form.get());
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    Choose((*form).*c.item);
+    EXPECT_TRUE(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MenuDialogOwner,
+    ::testing::Values(OwnedDialogCase{"Interval", &TForm1::Interval1, "Interval"},
+                      OwnedDialogCase{"Objects", &TForm1::Objects1, "Objects"},
+                      OwnedDialogCase{"About", &TForm1::About1, "About"},
+                      OwnedDialogCase{"Color1", &TForm1::Color1, "Select Color"},
+                      OwnedDialogCase{"Color2", &TForm1::Color2, "Select Color"},
+                      OwnedDialogCase{"TilePicture", &TForm1::TilePicture1, "Open"}),
+    [](const ::testing::TestParamInfo<OwnedDialogCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -1,11 +1,11 @@
+// The plain value of a colour, system colours resolved: shared by the colour
+// dialog of every platform.
 #include "framework/dialogs/ColorDialog.h"
 
 #include "framework/ColorRef.h"
-#include "framework/dialogs/ToolkitState.h"
 
 #include <QApplication>
 #include <QColor>
-#include <QColorDialog>
 #include <QPalette>
 
 #include <array>
@@ -68,23 +68,4 @@ int ColorToRGB(int color)
         return 0;
     const SystemColour& entry = *kSystemColours[index];
     return BgrFromColor(QApplication::palette().color(entry.group, entry.role));
-}
-
-bool TColorDialog::Execute(QWidget* parent)
-{
-    ToolkitDialogPtr<QColorDialog> dialog;
-    {
-        // The first colour dialog of the run would read the custom colours a
-        // Qt program saved before; start from Qt's blank ones instead.
-        const ToolkitStateBlock block;
-        const NoNativeDialogs ownDialogOnly;
-        dialog.reset(new QColorDialog(parent));
-        dialog->setOption(QColorDialog::DontUseNativeDialog);
-    }
-    dialog->setObjectName(QStringLiteral("ColorDialog"));
-    dialog->setCurrentColor(ColorFromBgr(static_cast<std::uint32_t>(ColorToRGB(Color))));
-    if (dialog->exec() != QDialog::Accepted)
-        return false;
-    Color = BgrFromColor(dialog->selectedColor());
-    return true;
 }
