@@ -6,8 +6,10 @@
 #include "shell/linux/trash_choice.h"
 #include "shell/linux/trash_dirs.h"
 #include "shell/linux/trash_layout.h"
+#include "shell/linux/trash_put_results.h"
+#include "shell/linux/trash_targets.h"
+#include "shell/linux/unnamed_file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -21,6 +23,10 @@
 
 namespace shell {
 namespace {
+
+using trash_put_results::failed;
+using trash_put_results::failure;
+using trash_put_results::refused;
 
 using trash_layout::kInfoSuffix;
 constexpr std::size_t kNameMax = NAME_MAX;
@@ -40,37 +46,6 @@ bool is_unreserved(unsigned char c)
            c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' || c == '(' || c == ')';
 }
 
-TrashResult failure(TrashOutcome outcome, int error, std::string message)
-{
-    TrashResult result;
-    result.outcome = outcome;
-    result.error = error;
-    result.message = std::move(message);
-    return result;
-}
-
-TrashResult failed(int error) { return failure(TrashOutcome::Failed, error, detail::error_text(error)); }
-
-TrashResult refused(std::string message) { return failure(TrashOutcome::Failed, EINVAL, std::move(message)); }
-
-int open_folder(int at, const char* name, bool follow)
-{
-    return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-}
-
-// mkdir -p with mode 0700 for every folder it makes; false with errno set.
-bool make_folders(const std::string& path)
-{
-    const int error = posix::make_dirs(path, 0700);
-    errno = error;
-    return error == 0;
-}
-
-std::string canonical(const std::string& path)
-{
-    return posix::real_path(path).value_or(std::string());
-}
-
 // A name for files/ that leaves room for ".trashinfo" and the counter, cut
 // at a character boundary of UTF-8 names.
 std::string candidate_name(const std::string& base, int attempt)
@@ -87,81 +62,6 @@ std::string candidate_name(const std::string& base, int attempt)
     return name + suffix;
 }
 
-// A new file in a folder, written in full before it gets its name: made
-// without a name (O_TMPFILE) or, where the file system cannot do that, under
-// a temporary name no reader looks at. A crash while it is written leaves
-// nothing (or only the temporary name) behind.
-class UnnamedFile final {
-public:
-    explicit UnnamedFile(int dir_fd) : dir_fd_(dir_fd) {}
-    ~UnnamedFile() { drop_temporary_name(); }
-    UnnamedFile(const UnnamedFile&) = delete;
-    UnnamedFile& operator=(const UnnamedFile&) = delete;
-
-    // Creates the file (mode 0600) with `text`; 0 or the errno of the failure.
-    int write(std::string_view text)
-    {
-        // Linking a file made without a name goes through /proc.
-        static const bool can_link_unnamed = ::access("/proc/self/fd", F_OK) == 0;
-        fd_.reset(can_link_unnamed ? ::openat(dir_fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600) : -1);
-        if (!fd_) {
-            if (can_link_unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-                return errno;
-            if (const int error = open_temporary())
-                return error;
-        }
-        return posix::write_all(fd_.get(), text);
-    }
-
-    // Gives the file `name` in the folder: 0, EEXIST when the name is
-    // taken (nothing is replaced), or another errno.
-    int link_as(const std::string& name)
-    {
-        const int linked = temporary_name_.empty()
-            ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_.get())).c_str(), dir_fd_, name.c_str(),
-                       AT_SYMLINK_FOLLOW)
-            : ::linkat(dir_fd_, temporary_name_.c_str(), dir_fd_, name.c_str(), 0);
-        if (linked != 0)
-            return errno;
-        drop_temporary_name();
-        return 0;
-    }
-
-    int fd() const { return fd_.get(); }
-
-    // The file's descriptor, now the caller's.
-    posix::UniqueFd take() { return std::move(fd_); }
-
-private:
-    int open_temporary()
-    {
-        static std::atomic<unsigned> counter {0};
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temporary_name_ = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-            fd_.reset(::openat(dir_fd_, temporary_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               0600));
-            if (fd_)
-                return 0;
-            if (errno != EEXIST)
-                break;
-        }
-        const int error = errno;
-        temporary_name_.clear();
-        return error;
-    }
-
-    void drop_temporary_name()
-    {
-        if (!temporary_name_.empty())
-            ::unlinkat(dir_fd_, temporary_name_.c_str(), 0);
-        temporary_name_.clear();
-    }
-
-    int dir_fd_;
-    posix::UniqueFd fd_;
-    std::string temporary_name_;
-};
-
 // Moves without replacing anything in files/.
 int rename_no_replace(const std::string& from, int files_fd, const std::string& name)
 {
@@ -175,91 +75,6 @@ int rename_no_replace(const std::string& from, int files_fd, const std::string& 
     if (::fstatat(files_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     return ::renameat(AT_FDCWD, from.c_str(), files_fd, name.c_str()) == 0 ? 0 : errno;
-}
-
-// A trash that items of one volume go to, or why there is none.
-struct Target {
-    std::optional<TrashResult> refusal;  // set when this volume cannot take items
-    std::string dir;                     // the trash directory, without links
-    std::string files_dir;
-    std::string info_dir;
-    std::string top;                     // volume top for relative Path=; empty in the home trash
-    posix::UniqueFd info_fd;
-    posix::UniqueFd files_fd;
-    dev_t dev = 0;
-};
-
-// Errors after which no trash can exist on a volume as it is: a read-only
-// file system, no permission, a file system without the operations a trash
-// needs, a name taken by a folder that is not the user's. Anything else (a
-// full disk, an I/O error, too many open files) may pass, so the item is
-// not offered for deletion for good.
-bool rules_out_a_trash(int error)
-{
-    switch (error) {
-    case EROFS:
-    case EACCES:
-    case EPERM:
-    case ENOTSUP:
-#if EOPNOTSUPP != ENOTSUP
-    case EOPNOTSUPP:
-#endif
-    case ENOSYS:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Why a trash cannot take items: no trash on that volume for a lasting
-// reason, or a failure with its cause.
-TrashResult no_trash(int error, const std::string& context = {})
-{
-    if (rules_out_a_trash(error))
-        return failure(TrashOutcome::NoTrashHere, error, "No trash can be used on its volume: " + detail::error_text(error));
-    return failure(TrashOutcome::Failed, error, context + detail::error_text(error));
-}
-
-// Opens info/ and files/ of `dir`, making them when missing. A link is
-// followed only for the trash folder itself (`follow_root`); files/ and info/
-// must be real folders.
-void open_trash_folders(Target& target, const std::string& dir, bool follow_root)
-{
-    if (const auto problem = trash_layout_problem(dir)) {
-        target.refusal = failure(TrashOutcome::Failed, ENOTDIR, problem->path + ": " + problem->reason);
-        return;
-    }
-    const posix::UniqueFd trash_fd(open_folder(AT_FDCWD, dir.c_str(), follow_root));
-    if (!trash_fd) {
-        target.refusal = no_trash(errno);
-        return;
-    }
-    // Its file system decides which items it may take.
-    struct stat st {};
-    if (::fstat(trash_fd.get(), &st) != 0) {
-        target.refusal = no_trash(errno);
-        return;
-    }
-    for (const char* sub : {"info", "files"}) {
-        if (::mkdirat(trash_fd.get(), sub, 0700) != 0 && errno != EEXIST) {
-            target.refusal = no_trash(errno);
-            return;
-        }
-    }
-    target.info_fd.reset(open_folder(trash_fd.get(), "info", false));
-    target.files_fd.reset(open_folder(trash_fd.get(), "files", false));
-    if (!target.info_fd || !target.files_fd) {
-        target.refusal = no_trash(errno);
-        target.info_fd.reset();
-        target.files_fd.reset();
-        return;
-    }
-    target.dir = canonical(dir);
-    if (target.dir.empty())
-        target.dir = dir;
-    target.files_dir = target.dir + "/files/";
-    target.info_dir = target.dir + "/info/";
-    target.dev = st.st_dev;
 }
 
 // One item between reserving its info file and moving it.
@@ -309,14 +124,7 @@ std::string format_deletion_date(std::time_t when)
 struct TrashPutter::State {
     TrashEnvironment env;
     std::vector<Volume> volumes;
-
-    bool home_looked_up = false;
-    std::unique_ptr<Target> home;  // refusal set when the home trash cannot be made
-    dev_t home_dev = 0;
-    std::string home_dir;
-    bool home_dev_known = false;
-
-    std::map<std::pair<dev_t, std::string>, std::unique_ptr<Target>> volume_targets;
+    TrashTargets targets{env, volumes};
 
     std::string last_parent;
     std::string last_parent_canonical;
@@ -337,120 +145,10 @@ struct TrashPutter::State {
         return date_text;
     }
 
-    void look_up_home()
+    // The folders of the items and the mount points are looked up again for
+    // each drop; the mount points read with the volumes serve the first.
+    void forget_folders()
     {
-        home_looked_up = true;
-        home = std::make_unique<Target>();
-        const std::string dir = home_trash_in_use(env);
-        home_dir = dir;
-        if (make_folders(dir)) {
-            open_trash_folders(*home, dir, true);
-            if (!home->refusal) {
-                home_dev = home->dev;
-                home_dev_known = true;
-                return;
-            }
-        } else {
-            home->refusal = no_trash(errno, "The trash folder " + dir + " cannot be made: ");
-        }
-        // Items on the file system that should hold the home trash have none.
-        std::string probe = dir;
-        struct stat st {};
-        while (!probe.empty() && ::stat(probe.c_str(), &st) != 0)
-            probe.resize(probe.find_last_of('/') == std::string::npos ? 0 : probe.find_last_of('/'));
-        if (::stat(probe.empty() ? "/" : probe.c_str(), &st) == 0) {
-            home_dev = st.st_dev;
-            home_dev_known = true;
-        }
-    }
-
-    // The trash for an item on file system `dev`: the facts are gathered
-    // here, choose_target picks the candidates, and the first that passes
-    // its check is opened. Volume trashes are kept per file system and top.
-    Target& target_for(const std::string& path, dev_t dev)
-    {
-        TrashFacts facts;
-        facts.item = path;
-        facts.uid = env.uid;
-        facts.on_home_trash_device = home_dev_known && dev == home_dev;
-        facts.home_trash = home_dir;
-        std::unique_ptr<Target>* slot = nullptr;
-        if (!facts.on_home_trash_device) {
-            const Volume* volume = volume_of(path, volumes);
-            facts.has_volume = volume != nullptr;
-            facts.top_dir = volume ? volume->top_dir : std::string();
-            slot = &volume_targets[{dev, facts.top_dir}];
-            if (*slot)
-                return **slot;
-            struct stat st {};
-            facts.top_dir_on_item_device = volume && ::stat(facts.top_dir.c_str(), &st) == 0 && st.st_dev == dev;
-            facts.admin_trash_exists =
-                facts.top_dir_on_item_device && ::lstat(trash_layout::admin_trash(facts.top_dir).c_str(), &st) == 0;
-        }
-        const std::vector<TrashCandidate> candidates = choose_target(facts);
-        if (!candidates.empty() && candidates.front().check == TrashCheck::HomeTrash)
-            return *home;
-        *slot = std::make_unique<Target>();
-        open_volume_trash(**slot, facts.top_dir, candidates, dev);
-        return **slot;
-    }
-
-    // Opens the first candidate that passes its check. Deleting for good is
-    // offered only when all are ruled out for a lasting reason; any other
-    // failure is reported with its cause.
-    void open_volume_trash(Target& target, const std::string& top, const std::vector<TrashCandidate>& candidates,
-                           dev_t dev)
-    {
-        if (candidates.empty()) {
-            target.refusal = failure(TrashOutcome::NoTrashHere, ENOENT, "No trash can be used on its volume");
-            return;
-        }
-        target.top = top;
-        std::optional<TrashResult> passing;
-        std::optional<TrashResult> lasting;
-        for (const auto& candidate : candidates) {
-            errno = 0;
-            const bool admin = candidate.check == TrashCheck::TopTrashDirCheck;
-            // The folder choose_target named, checked as its kind asks.
-            const std::optional<std::string> dir = admin ? checked_admin_trash(candidate.path, env.uid, true)
-                                                         : checked_user_trash(candidate.path, env.uid, true);
-            if (dir) {
-                open_trash_folders(target, *dir, false);
-                if (!target.refusal)
-                    break;
-            } else if (admin && errno == ENOENT) {
-                continue;  // $topdir/.Trash went just now
-            } else {
-                target.refusal = no_trash(errno ? errno : EACCES);
-            }
-            auto& kept = target.refusal->outcome == TrashOutcome::NoTrashHere ? lasting : passing;
-            if (!kept)
-                kept = std::move(target.refusal);
-            target.refusal.reset();
-        }
-        if (!target.info_fd)
-            target.refusal = passing ? std::move(passing) : lasting ? std::move(lasting) : no_trash(EACCES);
-        else if (target.dev != dev)
-            target.refusal = failure(TrashOutcome::NoTrashHere, EXDEV, "The volume's trash lies on another file system");
-    }
-
-    // A trash folder removed since it was opened would swallow what is moved
-    // into it: look such folders up again, and the item folders too.
-    void forget_stale_folders()
-    {
-        const auto gone = [](const Target& target) {
-            struct stat st {};
-            for (const int fd : {target.info_fd.get(), target.files_fd.get()})
-                if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_nlink == 0))
-                    return true;
-            return false;
-        };
-        if (home_looked_up && gone(*home)) {
-            home.reset();
-            home_looked_up = false;
-            home_dev_known = false;
-        }
-        std::erase_if(volume_targets, [&](const auto& entry) { return gone(*entry.second); });
         last_parent.clear();
         last_parent_canonical.clear();
         if (!mount_points_fresh)
@@ -537,7 +235,7 @@ struct TrashPutter::State {
         if ((item.result = normalise(given, parent, item.base)))
             return;
         if (parent != last_parent) {
-            std::string resolved = canonical(parent);
+            std::string resolved = posix::real_path(parent).value_or(std::string());
             if (resolved.empty()) {
                 item.result = failed(errno);
                 return;
@@ -552,9 +250,7 @@ struct TrashPutter::State {
             item.result = failed(errno);
             return;
         }
-        if (!home_looked_up)
-            look_up_home();
-        Target& target = target_for(item.path, st.st_dev);
+        Target& target = targets.target_for(item.path, st.st_dev);
         if (target.refusal) {
             item.result = *target.refusal;
             return;
@@ -733,7 +429,8 @@ TrashResult TrashPutter::trash(const std::string& path) { return trash_all({path
 
 std::vector<TrashResult> TrashPutter::trash_all(const std::vector<std::string>& paths, const ItemDone& done)
 {
-    state_->forget_stale_folders();
+    state_->targets.forget_stale();
+    state_->forget_folders();
     std::vector<TrashResult> results;
     results.reserve(paths.size());
     bool stopped = false;
