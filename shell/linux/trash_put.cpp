@@ -7,6 +7,7 @@
 #include "shell/linux/trash_dirs.h"
 #include "shell/linux/trash_layout.h"
 #include "shell/linux/trash_put_results.h"
+#include "shell/linux/item_rules.h"
 #include "shell/linux/trash_targets.h"
 #include "shell/linux/unnamed_file.h"
 
@@ -125,12 +126,10 @@ struct TrashPutter::State {
     TrashEnvironment env;
     std::vector<Volume> volumes;
     TrashTargets targets{env, volumes};
+    ItemRules rules{env, volumes};
 
     std::string last_parent;
     std::string last_parent_canonical;
-
-    std::optional<std::vector<std::string>> mount_points;  // read at the first folder of a drop
-    bool mount_points_fresh = false;  // read with the volumes, for the first drop
 
     std::time_t date_second = -1;
     std::string date_text;
@@ -146,93 +145,19 @@ struct TrashPutter::State {
     }
 
     // The folders of the items and the mount points are looked up again for
-    // each drop; the mount points read with the volumes serve the first.
+    // each drop.
     void forget_folders()
     {
         last_parent.clear();
         last_parent_canonical.clear();
-        if (!mount_points_fresh)
-            mount_points.reset();
-        mount_points_fresh = false;
-    }
-
-    // A mount point inside `folder`, if any: such a folder is not trashed,
-    // since the mounted file system would move into the trash with it.
-    std::optional<std::string> mount_point_inside(const std::string& folder)
-    {
-        if (!mount_points) {
-            mount_points.emplace();
-            for (auto& entry : read_mount_table(env.mountinfo_path))
-                mount_points->push_back(std::move(entry.mount_point));
-        }
-        for (const auto& point : *mount_points)
-            if (path_inside(point, folder))
-                return point;
-        return std::nullopt;
-    }
-
-    // $topdir/.Trash or $topdir/.Trash-$uid of any volume.
-    bool is_volume_trash(const std::string& base, const std::string& parent) const
-    {
-        if (base != trash_layout::kAdminTrashName && base != trash_layout::user_trash_name(env.uid))
-            return false;
-        for (const auto& volume : volumes)
-            if (volume.top_dir == parent)
-                return true;
-        return false;
-    }
-
-    // The absolute form of `given` without trailing slashes, split into its
-    // parent folder and its name; or why it names no item to trash.
-    static std::optional<TrashResult> normalise(const std::string& given, std::string& parent, std::string& base)
-    {
-        if (given.empty())
-            return refused("No file name given");
-        std::string path = given;
-        if (path[0] != '/') {
-            char* cwd = ::getcwd(nullptr, 0);
-            if (!cwd)
-                return failed(errno);
-            path = std::string(cwd) + "/" + path;
-            std::free(cwd);
-        }
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        if (path == "/")
-            return refused("The root folder cannot be moved to the trash");
-        const auto slash = path.find_last_of('/');
-        parent = slash == 0 ? "/" : path.substr(0, slash);
-        base = path.substr(slash + 1);
-        if (base == "." || base == "..")
-            return refused("\"" + given + "\" does not name one item");
-        return std::nullopt;
-    }
-
-    // Why the item may not go to `target`: the trash itself and what holds
-    // it, a trash folder, a volume's top folder, a folder that holds a mount
-    // point. Nothing when it may.
-    std::optional<TrashResult> refusal(const Pending& item, const Target& target, const struct stat& st)
-    {
-        if (item.path == target.dir || path_inside(item.path, target.dir))
-            return refused("Items in the trash cannot be moved to the trash");
-        if (path_inside(target.dir, item.path))
-            return refused("A folder that holds the trash cannot be moved to the trash");
-        if (is_volume_trash(item.base, last_parent_canonical))
-            return refused("A trash folder cannot be moved to the trash");
-        if (!target.top.empty() && item.path == target.top)
-            return refused("The top folder of a volume cannot be moved to the trash");
-        if (S_ISDIR(st.st_mode)) {
-            if (const auto point = mount_point_inside(item.path))
-                return refused("A folder that holds a mount point (" + *point + ") cannot be moved to the trash");
-        }
-        return std::nullopt;
+        rules.forget_mount_points();
     }
 
     // Finds the item, its trash and its Path= value; no change on disk yet.
     void locate(Pending& item, const std::string& given)
     {
         std::string parent;
-        if ((item.result = normalise(given, parent, item.base)))
+        if ((item.result = ItemRules::normalise(given, parent, item.base)))
             return;
         if (parent != last_parent) {
             std::string resolved = posix::real_path(parent).value_or(std::string());
@@ -255,7 +180,7 @@ struct TrashPutter::State {
             item.result = *target.refusal;
             return;
         }
-        if ((item.result = refusal(item, target, st)))
+        if ((item.result = rules.refusal(item.path, item.base, last_parent_canonical, target, S_ISDIR(st.st_mode))))
             return;
         item.target = &target;
         item.path_value = target.top.empty() ? item.path
@@ -410,10 +335,10 @@ TrashPutter::TrashPutter(TrashEnvironment env) : state_(std::make_unique<State>(
     // the first drop's folders are checked against.
     const std::vector<MountEntry> mounts = read_mount_table(env.mountinfo_path);
     state_->volumes = list_volumes(mounts, env.sysfs_root);
-    state_->mount_points.emplace();
+    std::vector<std::string> points;
     for (const auto& entry : mounts)
-        state_->mount_points->push_back(entry.mount_point);
-    state_->mount_points_fresh = true;
+        points.push_back(entry.mount_point);
+    state_->rules.use_mount_points(std::move(points));
     state_->env = std::move(env);
 }
 
