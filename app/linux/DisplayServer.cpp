@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/DisplayServer.h"
 
-#include "shell/display_server.h"
+#include "shell/linux/display_server.h"
 
 #include <cstdlib>
 #include <span>

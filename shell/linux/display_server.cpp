@@ -1,4 +1,4 @@
-#include "shell/display_server.h"
+#include "shell/linux/display_server.h"
 
 #include <xcb/xcb.h>
 
