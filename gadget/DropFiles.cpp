@@ -1,7 +1,6 @@
 // Files and folders dropped on the gadget go to the trash.
 #include "gadget/Unit1.h"
 
-#include "framework/Application.h"
 #include "gadget/TrashCommands.h"
 
 #include <QDir>
@@ -89,7 +88,7 @@ void TForm1::dropEvent(QDropEvent* event)
     // finished, as the shell's drop message is, so that the question it
     // asks never keeps the file manager waiting.
     QMetaObject::invokeMethod(
-        this, [this, paths] { Application->Guard([&] { WMDropFiles(paths); }); }, Qt::QueuedConnection);
+        this, [this, paths] { RunTrashCommand([this, paths] { WMDropFiles(paths); }); }, Qt::QueuedConnection);
 }
 
 void TForm1::WMDropFiles(const QStringList& droppedPaths)

@@ -170,7 +170,9 @@ void TForm1::CreateMenu()
         menuItem->OnClick = std::move(handler);
         return menuItem;
     };
-    EmptyTrashlet1 = item("EmptyTrashlet1", QStringLiteral("Empty Trashlet"), [this] { EmptyTrashlet1Click(this); });
+    EmptyTrashlet1 = item("EmptyTrashlet1", QStringLiteral("Empty Trashlet"), [this] {
+        RunTrashCommand([this] { EmptyTrashlet1Click(this); });
+    });
     EmptyTrashlet1->SetImageIndex(2, ImageList1);
     Open1 = item("Open1", QStringLiteral("Open"), [this] { FormDblClick(this); });
     Open1->SetImageIndex(0, ImageList1);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,6 +103,9 @@ public:
     void Animation1Click(QObject* Sender);
     // Dropped files.
     void WMDropFiles(const QStringList& droppedPaths);
+    // Runs a trash command (a drop, an emptying) now, or after the one that
+    // is running, in the order they came; its errors go to the error box.
+    void RunTrashCommand(std::function<void()> command);
     // Opening the trash, recent documents.
     void FormDblClick(QObject* Sender);
     void ClearRecent1Click(QObject* Sender);
@@ -171,6 +176,8 @@ private:
     TMouseHandlers surfaceMouse_;
     std::unique_ptr<shell::BinCounter> bins_;
     std::unique_ptr<TrashCommands> commands_;
+    bool trashCommandRunning_ = false;
+    std::deque<std::function<void()>> waitingTrashCommands_;
     bool earlyCountWaited_ = false;  // the first refresh waited for the early count
     QTimer* earlyCountPoll_ = nullptr;
     // The components that are not widgets, which the window owns through

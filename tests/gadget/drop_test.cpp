@@ -430,6 +430,62 @@ TEST_F(DropTest, AClosedGadgetStopsTheDropAfterTheItemItIsOn)
     EXPECT_TRUE(Exists(items[3]));
 }
 
+// A drop or an emptying that arrives while a drop is being moved (its job
+// handles events meanwhile, as XDND messages and the tray's menu do not wait
+// for it) waits until that drop is done and then gets its own question, in
+// the order it came: nothing starts in the middle of the job, nothing is
+// moved twice or left out.
+TEST_F(DropTest, DropsAndAnEmptyingThatArriveDuringADropWaitForItInTurn)
+{
+    // Two old entries, so that the emptying is offered (and takes them: a
+    // young info file alone may be an item on its way in).
+    SetTrashItems(2);
+    for (const auto& entry : fs::directory_iterator(root.path() + "/data/Trash/info"))
+        fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    auto form = ShownGadget();
+    form->RefreshBin();
+    ASSERT_TRUE(form->EmptyTrashlet1->Enabled());
+    std::vector<std::string> big;
+    for (int i = 0; i < 4000; ++i)
+        big.push_back(Make("big/" + std::to_string(i) + ".txt"));
+    const std::string second = Make("second.txt");
+    const std::string third = Make("third.txt");
+
+    bool arrivedDuringTheJob = false;
+    std::vector<std::size_t> trashedWhenAsked;
+    prompts.Confirm = [&](QWidget*, const QString& caption, const QString& text) {
+        questions << caption + QStringLiteral(": ") + text;
+        trashedWhenAsked.push_back(Trashed().size());
+        if (questions.size() == 1) {
+            // The first event the job handles: the others arrive then.
+            QTimer::singleShot(0, form.get(), [&] {
+                arrivedDuringTheJob = Exists(big.back());
+                Drop(*form, Urls({second}));
+                form->EmptyTrashlet1->Action()->trigger();
+                Drop(*form, Urls({third}));
+            });
+        }
+        return true;
+    };
+
+    EXPECT_TRUE(Drop(*form, Urls(big)));
+
+    ASSERT_TRUE(arrivedDuringTheJob) << "the job was over before the others arrived";
+    EXPECT_EQ(questions.join('\n').toStdString(),
+              "Move to Trash: Move the 4000 dropped items to the trash?\n"
+              "Move to Trash: Move \"second.txt\" to the trash?\n"
+              "Empty Trash: Permanently delete all 4003 items in the trash?\n"
+              "Move to Trash: Move \"third.txt\" to the trash?");
+    EXPECT_EQ(trashedWhenAsked, (std::vector<std::size_t>{2, 4002, 4003, 0}));
+    EXPECT_TRUE(fs::is_empty(drops + "/big"));
+    EXPECT_FALSE(Exists(second));
+    const auto trashed = Trashed();
+    EXPECT_EQ(trashed.size(), 1u);
+    EXPECT_EQ(trashed.count("third.txt"), 1u);
+    EXPECT_EQ(form->LabCnt->Caption(), QStringLiteral("1"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 // Long work shows the progress window, but never over an open question.
 TEST(BackgroundJobTest, ProgressWindowShowsForLongWorkButNotOverAQuestion)
 {
