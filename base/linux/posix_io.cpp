@@ -246,16 +246,22 @@ void remove_stale_temporaries(const std::string& path)
     ::closedir(folder);
 }
 
-int rewrite_in_place(const std::string& path, std::string_view text)
+int open_regular_file(const std::string& path, int flags, UniqueFd& fd, struct ::stat& st)
 {
-    const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    fd.reset(::open(path.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd)
         return errno;
-    struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return errno;
-    if (!S_ISREG(st.st_mode))
-        return EINVAL;
+    return S_ISREG(st.st_mode) ? 0 : EINVAL;
+}
+
+int rewrite_in_place(const std::string& path, std::string_view text)
+{
+    UniqueFd fd;
+    struct stat st {};
+    if (const int error = open_regular_file(path, O_WRONLY | O_NOFOLLOW, fd, st))
+        return error;
     // From the first byte written to the flush, the file is neither the old
     // one nor the new: a close request's deadline does not end the process
     // in between.

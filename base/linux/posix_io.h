@@ -32,6 +32,12 @@ private:
     int fd_;
 };
 
+// Opens `path` with `flags` (O_CLOEXEC, O_NOCTTY and O_NONBLOCK added: a FIFO
+// must not wait for its other end) when it is a regular file, or a link to
+// one unless `flags` holds O_NOFOLLOW, and fills `st`; anything else (a FIFO,
+// a device that never ends, a folder) gives EINVAL. 0 or errno.
+int open_regular_file(const std::string& path, int flags, UniqueFd& fd, struct ::stat& st);
+
 // Writes all of `text`, going on after interruptions and short writes.
 int write_all(int fd, std::string_view text);
 

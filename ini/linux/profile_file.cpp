@@ -25,15 +25,10 @@ namespace fs = std::filesystem;
 // A file larger than kMaxProfileBytes gives EFBIG.
 int read_all(const std::string& path, std::string& text)
 {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd)
-        return errno;
+    posix::UniqueFd fd;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode))
-        return EINVAL;
+    if (const int error = posix::open_regular_file(path, O_RDONLY, fd, st))
+        return error;
     if (st.st_size > static_cast<off_t>(kMaxProfileBytes))
         return EFBIG;
     text.clear();
