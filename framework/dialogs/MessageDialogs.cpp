@@ -40,15 +40,6 @@ QString ErrorBoxText(const QString& message)
     return message;
 }
 
-void ShowErrorBox(QWidget* parent, const QString& message)
-{
-    QMessageBox box(QMessageBox::Critical, kApplicationTitle, ErrorBoxText(message), QMessageBox::Ok,
-                    parent);
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
 int ShowAbout(QWidget* owner, const QString& text)
 {
     QString shown = text;

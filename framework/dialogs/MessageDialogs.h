@@ -18,7 +18,9 @@ inline const QString kApplicationTitle = QStringLiteral("Trashlet");
 QString ErrorBoxText(const QString& message);
 
 // The standard error box: caption kApplicationTitle, the error (critical)
-// icon, one OK button, ErrorBoxText(message) as text. Returns when it closes.
+// icon, one OK button, ErrorBoxText(message) as text, modal to the window of
+// `parent`. Returns when it closes. On Windows it is the system's message box
+// (a dialog box, class "#32770"), elsewhere Qt's ("ErrorBox").
 void ShowErrorBox(QWidget* parent, const QString& message);
 
 // Every box belongs to the window given as its parent (stays in front of it,

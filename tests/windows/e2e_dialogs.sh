@@ -3,7 +3,8 @@
 # window's title is its caption alone (no " - Trashlet" after it), it is
 # owned by the gadget and has no WS_EX_APPWINDOW (so no taskbar button of its
 # own); the colour dialog is the system's ("Color", a dialog box), the
-# picture dialog Qt's (for its preview); the standard error box too.
+# picture dialog Qt's (for its preview); the standard error box is the
+# system's message box, a dialog box too.
 #   e2e_dialogs.sh TRASHLET.EXE DLL_FOLDER BIN_TOOL.EXE DESKTOP_TOOL.EXE FRAME_GRABBER
 source "$(dirname "$0")/e2e_lib.sh"
 wine_e2e_setup TrashletDialogs "$1" "$2" "$3" "$4"
@@ -104,6 +105,6 @@ wait_until 10 has_dialog || fail "Interval did not open again"
 keys Interval type --delay 40 99999999999
 keys Interval key Return
 wait_until 5 no_dialog || true
-check Trashlet 'Qt*'
+check Trashlet '#32770'  # the system's message box
 keys Trashlet key Return
 wait_until 5 no_dialog || fail "the error box did not close"

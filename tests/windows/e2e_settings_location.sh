@@ -30,9 +30,11 @@ stop_gadget() {
   gone() { ! xdotool search --name '^Form1' >/dev/null 2>&1; }
   wait_until 5 gone || fail "the gadget did not end"
 }
-# The error box: the program's window titled as the program.
-error_box() { gadget_windows | awk -F'\t' '$6 == "Trashlet"'; }
+# The error box: the system's message box (a dialog box) titled as the
+# program and owned by the gadget.
+error_box() { gadget_windows | awk -F'\t' '$2 == "#32770" && $3 == "Form1" && $6 == "Trashlet"'; }
 has_error_box() { [[ -n $(error_box) ]]; }
+no_error_box() { [[ -z $(error_box) ]]; }
 
 # No file anywhere: the gadget starts at 0,0 and writes nothing until a click
 # (below the strip of Wine's own tray window, which shows the tray icon).
@@ -62,6 +64,8 @@ xdotool mousemove 240 190
 sleep 0.2
 xdotool click 1
 wait_until 5 has_error_box || fail "no error box for the refused save"
+desktop_tool answer trashlet.exe 1 1000 >/dev/null || fail "the error box took no OK"
+wait_until 5 no_error_box || fail "the error box did not close on OK"
 [[ ! -e $roaming/Trashlet ]] || fail "the refused save went to %APPDATA% instead"
 pass "a trashlet.ini beside the program is read and kept there; its refused save shows the error box"
 stop_gadget

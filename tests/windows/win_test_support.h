@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 // Wine's ntdll exports its version; Windows' does not. Tests use it where
 // Wine is known to differ from Windows, and say how.
@@ -56,3 +58,71 @@ private:
     std::atomic<int> answered_{0};
     std::thread thread_;
 };
+
+// The first visible dialog box (class "#32770") of this process whose caption
+// is `caption`, or null: the system's message boxes are such dialogs.
+inline HWND FindDialogBox(const wchar_t* caption)
+{
+    struct Search {
+        const wchar_t* caption;
+        HWND found;
+    } search{caption, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(data);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            wchar_t class_name[16] = {};
+            wchar_t title[256] = {};
+            GetClassNameW(window, class_name, 16);
+            GetWindowTextW(window, title, 256);
+            if (process == GetCurrentProcessId() && IsWindowVisible(window) && lstrcmpW(class_name, L"#32770") == 0 &&
+                lstrcmpW(title, search->caption) == 0) {
+                search->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// What a message box shows: the texts of its static controls but the icon's,
+// the icon of its icon control and the ids of its visible buttons.
+struct MessageBoxContents {
+    std::wstring text;
+    HICON icon = nullptr;
+    std::vector<int> buttons;
+};
+
+inline MessageBoxContents ReadMessageBox(HWND box)
+{
+    MessageBoxContents contents;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* contents = reinterpret_cast<MessageBoxContents*>(data);
+            wchar_t class_name[16] = {};
+            GetClassNameW(child, class_name, 16);
+            if (lstrcmpiW(class_name, L"Static") == 0) {
+                if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+                    contents->icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+                } else {
+                    wchar_t text[1024] = {};
+                    GetWindowTextW(child, text, 1024);
+                    contents->text += text;
+                }
+            } else if (lstrcmpiW(class_name, L"Button") == 0 && IsWindowVisible(child)) {
+                contents->buttons.push_back(GetDlgCtrlID(child));
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&contents));
+    return contents;
+}
+
+// Presses a dialog box's button, as a click on it does.
+inline void PressDialogButton(HWND dialog, int button)
+{
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+}
