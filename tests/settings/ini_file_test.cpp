@@ -340,6 +340,20 @@ std::string refusal_as_nobody(const std::function<void()>& write)
     return message;
 }
 
+// Runs `write` as the case's user (nobody, or this process's own); returns
+// the message of the write's error, or "no error".
+std::string message_of_write(const RefusalSetup& setup, const std::function<void()>& write)
+{
+    if (setup.as_nobody)
+        return refusal_as_nobody(write);
+    try {
+        write();
+    } catch (const EIniFileException& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
 class Refusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, ReportsPathAndKeepsOldFile)
@@ -356,16 +370,7 @@ TEST_P(Refusal, ReportsPathAndKeepsOldFile)
     const auto write = [&ini] {
         ini.WriteInteger("Config", "Left", 2);
     };
-    std::string message = "no error";
-    if (setup->as_nobody) {
-        message = refusal_as_nobody(write);
-    } else {
-        try {
-            write();
-        } catch (const EIniFileException& e) {
-            message = e.what();
-        }
-    }
+    std::string message = message_of_write(*setup, write);
     EXPECT_EQ(message, "Unable to write to " + setup->file);
     if (c.file_exists)
         EXPECT_EQ(read_file(setup->file), kOldText);
@@ -499,16 +504,7 @@ TEST_P(InPlace, RewritesTheFileWhereItIs)
     const auto write = [&ini] {
         ini.WriteStrings({{"Config", "Left", "2"}, {"Config", "Top", "-30"}});
     };
-    std::string message = "no error";
-    if (setup->as_nobody) {
-        message = refusal_as_nobody(write);
-    } else {
-        try {
-            write();
-        } catch (const EIniFileException& e) {
-            message = e.what();
-        }
-    }
+    std::string message = message_of_write(*setup, write);
     EXPECT_EQ(message, "no error");
     EXPECT_EQ(read_file(setup->file), "; keep me\n[Config]\nLeft=2\nTop=-30\n");
     EXPECT_EQ(inode_of(setup->file), inode) << "the file was replaced, not rewritten";
@@ -517,16 +513,7 @@ TEST_P(InPlace, RewritesTheFileWhereItIs)
 
     // A shorter text leaves nothing of the longer one behind it.
     const auto shorter = [&ini] { ini.WriteStrings({{"Config", "Top", "1"}}); };
-    message = "no error";
-    if (setup->as_nobody) {
-        message = refusal_as_nobody(shorter);
-    } else {
-        try {
-            shorter();
-        } catch (const EIniFileException& e) {
-            message = e.what();
-        }
-    }
+    message = message_of_write(*setup, shorter);
     EXPECT_EQ(message, "no error");
     EXPECT_EQ(read_file(setup->file), "; keep me\n[Config]\nLeft=2\nTop=1\n");
 }
