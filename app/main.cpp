@@ -9,9 +9,9 @@
 #include "framework/ShowRequests.h"
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/Unit1.h"
-#include "shell/close_signals.h"
-#include "shell/early_count.h"
-#include "shell/instance_lock.h"
+#include "desktop/close_signals.h"
+#include "trash/early_count.h"
+#include "desktop/instance_lock.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
 
     // The lock's fallbacks are logged as they are taken.
     RouteShellLogToQt();
-    shell::InstanceLock lock("mxTrashlet", RuntimeDir());
+    desktop::InstanceLock lock("mxTrashlet", RuntimeDir());
     if (lock.another_copy_runs()) {
         // Started again from the menu: the running gadget comes into view.
         lock.ask_running_copy_to_show();
@@ -50,9 +50,9 @@ int main(int argc, char** argv)
     // on the spot: the request waits for the event loop, which closes the
     // gadget as the Exit command does, or for the close deadline. Before any
     // other thread starts, so that none of them takes the signals.
-    shell::CloseSignals closeSignals;
+    desktop::CloseSignals closeSignals;
     // Counting the trash overlaps the toolkit's start; the first refresh takes it.
-    shell::start_early_count();
+    trash::start_early_count();
 
     // The whole window follows the display's scale, as Windows stretches a
     // program that knows nothing of it; a whole-number factor keeps the pixel

@@ -1,9 +1,9 @@
 #include "framework/CloseRequests.h"
 
 #include "framework/HandleWatch.h"
-#include "shell/close_signals.h"
+#include "desktop/close_signals.h"
 
-TCloseRequests::TCloseRequests(shell::CloseSignals& closeSignals, std::function<void()> onRequest)
+TCloseRequests::TCloseRequests(desktop::CloseSignals& closeSignals, std::function<void()> onRequest)
     : signals_(closeSignals), onRequest_(std::move(onRequest))
 {
     WatchHandle(signals_.handle(), this, [this] {

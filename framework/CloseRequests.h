@@ -3,7 +3,7 @@
 #include <QObject>
 #include <functional>
 
-namespace shell {
+namespace desktop {
 class CloseSignals;
 }
 
@@ -15,9 +15,9 @@ class CloseSignals;
 // loop's first turn.
 class TCloseRequests final : public QObject {
 public:
-    TCloseRequests(shell::CloseSignals& closeSignals, std::function<void()> onRequest);
+    TCloseRequests(desktop::CloseSignals& closeSignals, std::function<void()> onRequest);
 
 private:
-    shell::CloseSignals& signals_;
+    desktop::CloseSignals& signals_;
     std::function<void()> onRequest_;
 };

@@ -7,7 +7,7 @@
 #include "ini/profile.h"
 #include "ini/profile_file.h"
 #include "ini/value_codec.h"
-#include "shell/log.h"
+#include "base/log.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void TIniFile::ReportUnreadableFile() const
         // Throws for a file that exists and cannot be read, with the reason.
         ini::read_profile_file_for_update(fileName_);
     } catch (const std::exception& error) {
-        shell::log_warning(std::string("settings file not read, every setting takes its default: ") + error.what());
+        base::log_warning(std::string("settings file not read, every setting takes its default: ") + error.what());
     }
 }
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-// File names between Qt and the plain C++ layers (shell/, ini/), which take
+// File names between Qt and the plain C++ layers (trash/, desktop/, ini/), which take
 // them as bytes in the local 8-bit encoding of file names.
 inline std::string LocalPath(const QString& path)
 {

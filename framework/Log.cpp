@@ -1,6 +1,6 @@
 #include "framework/Log.h"
 
-#include "shell/log.h"
+#include "base/log.h"
 
 #include <QString>
 
@@ -9,7 +9,7 @@ Q_LOGGING_CATEGORY(lcTrashlet, "trashlet", QtWarningMsg)
 
 void RouteShellLogToQt()
 {
-    shell::set_log_sink(
+    base::set_log_sink(
         [](std::string_view message) {
             qCWarning(lcTrashlet).noquote() << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
         },

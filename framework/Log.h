@@ -8,5 +8,5 @@
 // adds the fallbacks taken).
 Q_DECLARE_LOGGING_CATEGORY(lcTrashlet)
 
-// Sends what shell/ logs to lcTrashlet. The application object calls it.
+// Sends what the plain C++ layers log to lcTrashlet. The application object calls it.
 void RouteShellLogToQt();

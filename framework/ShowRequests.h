@@ -3,7 +3,7 @@
 #include <QObject>
 #include <functional>
 
-namespace shell {
+namespace desktop {
 class InstanceLock;
 }
 
@@ -12,9 +12,9 @@ class InstanceLock;
 // `onRequest` on the window thread, between two events.
 class TShowRequests final : public QObject {
 public:
-    TShowRequests(shell::InstanceLock& lock, std::function<void()> onRequest);
+    TShowRequests(desktop::InstanceLock& lock, std::function<void()> onRequest);
 
 private:
-    shell::InstanceLock& lock_;
+    desktop::InstanceLock& lock_;
     std::function<void()> onRequest_;
 };

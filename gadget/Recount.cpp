@@ -5,8 +5,8 @@
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "monitor/BinDisplay.h"
-#include "shell/bin_counter.h"
-#include "shell/early_count.h"
+#include "trash/trash_counter.h"
+#include "trash/early_count.h"
 
 #include <QTimer>
 
@@ -16,13 +16,13 @@ std::int32_t TForm1::CountBinItems()
 {
     if (!bins_) {
         // The counter that counted while the program started, else a new one.
-        bins_ = shell::take_early_counter();
+        bins_ = trash::take_early_counter();
         if (!bins_)
-            bins_ = std::make_unique<shell::BinCounter>();
+            bins_ = std::make_unique<trash::TrashCounter>();
     }
     // The total over every counted trash is a 64-bit sum; only its low
     // 32 bits count, as a signed number.
-    return shell::low_32_bits(bins_->count_items());
+    return trash::low_32_bits(bins_->count_items());
 }
 
 namespace {
@@ -43,7 +43,7 @@ bool TForm1::EarlyCountPending()
 {
     if (bins_)
         return false;
-    const bool running = shell::early_count_running(earlyCountWaited_ ? std::chrono::milliseconds(0) : kFirstCountWait);
+    const bool running = trash::early_count_running(earlyCountWaited_ ? std::chrono::milliseconds(0) : kFirstCountWait);
     earlyCountWaited_ = true;
     if (!running) {
         // Called from the poll's own tick, too.
@@ -60,7 +60,7 @@ bool TForm1::EarlyCountPending()
         setAccessibleDescription(toolTip());
         earlyCountPoll_ = new QTimer(this);
         connect(earlyCountPoll_, &QTimer::timeout, this, [this] {
-            if (!shell::early_count_running(std::chrono::milliseconds(0)))
+            if (!trash::early_count_running(std::chrono::milliseconds(0)))
                 RefreshBin();
         });
         earlyCountPoll_->start(kEarlyCountPollMs);

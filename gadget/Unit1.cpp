@@ -14,7 +14,7 @@
 #include "framework/dialogs/PictureDialog.h"
 #include "gadget/FormDesign.h"
 #include "gadget/TrashCommands.h"
-#include "shell/bin_counter.h"
+#include "trash/trash_counter.h"
 #include "base/close_deadline.h"
 
 #include <QCloseEvent>
@@ -67,9 +67,9 @@ QIcon TrayPicture()
 
 TForm1::TForm1() : TForm1(nullptr) {}
 
-TForm1::TForm1(std::unique_ptr<shell::BinCounter> bins) : TForm1(std::move(bins), PlatformTrashCommands()) {}
+TForm1::TForm1(std::unique_ptr<trash::TrashCounter> bins) : TForm1(std::move(bins), PlatformTrashCommands()) {}
 
-TForm1::TForm1(std::unique_ptr<shell::BinCounter> bins, std::unique_ptr<TrashCommands> commands)
+TForm1::TForm1(std::unique_ptr<trash::TrashCounter> bins, std::unique_ptr<TrashCommands> commands)
     : QWidget(nullptr, Qt::FramelessWindowHint), bins_(std::move(bins)), commands_(std::move(commands))
 {
     // The form as designed: no frame, caption "Form1", 344 x 218, the

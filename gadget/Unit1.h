@@ -22,8 +22,8 @@ class TColorDialog;
 class TCoolTrayIcon;
 struct BinDisplay;
 class TrashCommands;
-namespace shell {
-class BinCounter;
+namespace trash {
+class TrashCounter;
 }
 
 // The gadget window: a 64 x 64 borderless tile showing the trash's state.
@@ -35,9 +35,9 @@ public:
     // trash commands.
     TForm1();
     // Counts through `bins` instead.
-    explicit TForm1(std::unique_ptr<shell::BinCounter> bins);
+    explicit TForm1(std::unique_ptr<trash::TrashCounter> bins);
     // Counts through `bins` and works through `commands` instead.
-    TForm1(std::unique_ptr<shell::BinCounter> bins, std::unique_ptr<TrashCommands> commands);
+    TForm1(std::unique_ptr<trash::TrashCounter> bins, std::unique_ptr<TrashCommands> commands);
     ~TForm1() override;
 
     // Runs the creation handler as the framework does after building the
@@ -174,7 +174,7 @@ private:
     std::int32_t FDragY = 0;
 
     TMouseHandlers surfaceMouse_;
-    std::unique_ptr<shell::BinCounter> bins_;
+    std::unique_ptr<trash::TrashCounter> bins_;
     std::unique_ptr<TrashCommands> commands_;
     bool trashCommandRunning_ = false;
     std::deque<std::function<void()>> waitingTrashCommands_;

@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/DisplayServer.h"
 
-#include "shell/linux/display_server.h"
+#include "desktop/linux/display_server.h"
 
 #include <cstdlib>
 #include <span>
@@ -26,7 +26,7 @@ std::optional<int> PrepareDisplayServer(int argc, const char* const* argv, std::
         setting.platform = Env("QT_QPA_PLATFORM");
     if (setting.display.empty())
         setting.display = Env("DISPLAY");
-    const DisplayDecision decision = DecideDisplay(setting, shell::x_display_answers);
+    const DisplayDecision decision = DecideDisplay(setting, desktop::x_display_answers);
     if (!decision.error.empty()) {
         std::fputs(decision.error.c_str(), err);
         return 1;

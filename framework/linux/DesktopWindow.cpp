@@ -3,7 +3,7 @@
 // toolkit's geometry is the position.
 #include "framework/DesktopWindow.h"
 
-#include "shell/desktop_window.h"
+#include "desktop/desktop_window.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -32,11 +32,11 @@ xcb_connection_t* X11Connection()
 void MarkNativeWindow(xcb_connection_t* x11, QWidget* window)
 {
     const auto id = static_cast<std::uint32_t>(window->winId());
-    shell::mark_as_tool_window(x11, id);
+    desktop::mark_as_tool_window(x11, id);
     // Not "caption - application" as the toolkit would have it: the desktop
     // lists the program. The instance name is the desktop entry's, by which
     // desktops match windows to it.
-    shell::name_window(x11, id, QGuiApplication::applicationDisplayName().toStdString(),
+    desktop::name_window(x11, id, QGuiApplication::applicationDisplayName().toStdString(),
                        QGuiApplication::desktopFileName().toStdString(),
                        QGuiApplication::applicationName().toStdString());
 }
@@ -49,7 +49,7 @@ void MarkNativeWindow(xcb_connection_t* x11, QWidget* window)
 // with it (no stacking among windows, no focus of its own).
 bool WindowManagerPlacesWindows(xcb_connection_t* x11)
 {
-    static const bool wlroots = shell::window_manager_name(x11).starts_with("wlroots");
+    static const bool wlroots = desktop::window_manager_name(x11).starts_with("wlroots");
     return wlroots;
 }
 
@@ -79,7 +79,7 @@ protected:
         } else if (watched == watchedNative_ && event->type() == QEvent::Expose && askPending_ &&
                    watchedNative_->isExposed()) {
             askPending_ = false;
-            shell::ask_for_every_workspace(x11, static_cast<std::uint32_t>(window_->winId()));
+            desktop::ask_for_every_workspace(x11, static_cast<std::uint32_t>(window_->winId()));
         }
         return false;
     }
@@ -102,7 +102,7 @@ std::optional<QPoint> ServerPosition(QWidget* window)
     xcb_connection_t* x11 = X11Connection();
     if (!x11 || !window->isVisible())
         return std::nullopt;
-    const auto at = shell::window_position(x11, static_cast<std::uint32_t>(window->winId()));
+    const auto at = desktop::window_position(x11, static_cast<std::uint32_t>(window->winId()));
     if (!at)
         return std::nullopt;
     QPoint position(at->x, at->y);

@@ -1,6 +1,6 @@
 #include "framework/LegacyTrayIcon.h"
 
-#include "shell/desktop_window.h"
+#include "desktop/desktop_window.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -76,8 +76,8 @@ QWidget* NewLegacyTrayIcon(const QIcon& icon)
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11)
         return nullptr;
-    auto* window = new LegacyTrayWindow(icon, shell::tray_takes_translucent_icons(x11->connection()));
-    if (!shell::request_tray_dock(x11->connection(), static_cast<std::uint32_t>(window->winId()))) {
+    auto* window = new LegacyTrayWindow(icon, desktop::tray_takes_translucent_icons(x11->connection()));
+    if (!desktop::request_tray_dock(x11->connection(), static_cast<std::uint32_t>(window->winId()))) {
         delete window;
         return nullptr;
     }

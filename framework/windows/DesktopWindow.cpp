@@ -4,7 +4,7 @@
 // where the window is.
 #include "framework/DesktopWindow.h"
 
-#include "shell/desktop_window.h"
+#include "desktop/desktop_window.h"
 
 #include <QRect>
 #include <QWidget>
@@ -12,7 +12,7 @@
 void MakeToolWindow(QWidget* window)
 {
     // winId() makes the native window if there is none yet.
-    shell::windows::add_tool_window_style(reinterpret_cast<void*>(window->winId()));
+    desktop::windows::add_tool_window_style(reinterpret_cast<void*>(window->winId()));
 }
 
 void SetStaysOnTop(QWidget* window, bool stayOnTop)

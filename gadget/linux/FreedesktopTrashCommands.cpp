@@ -2,8 +2,8 @@
 
 #include "framework/SysUtils.h"
 #include "gadget/linux/TrashJobs.h"
-#include "shell/linux/environment.h"
-#include "shell/linux/recent_documents.h"
+#include "trash/linux/environment.h"
+#include "desktop/linux/recent_documents.h"
 
 #include <utility>
 
@@ -28,8 +28,8 @@ void FreedesktopTrashCommands::OpenTrash()
 
 void FreedesktopTrashCommands::ClearRecentDocuments()
 {
-    const auto env = shell::environment_from_process();
-    const shell::ClearRecentResult result = shell::clear_recent_documents(shell::recent_documents_path(env));
+    const auto env = trash::environment_from_process();
+    const desktop::ClearRecentResult result = desktop::clear_recent_documents(desktop::recent_documents_path(env));
     if (!result.ok)
         throw Exception(result.message);
 }

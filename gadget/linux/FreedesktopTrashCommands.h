@@ -4,7 +4,7 @@
 #include "gadget/linux/TrashPrompts.h"
 
 // The trash commands over the freedesktop.org trash: Trashlet's own
-// questions (`prompts`), progress windows and jobs over shell/linux/.
+// questions (`prompts`), progress windows and jobs over trash/linux/.
 class FreedesktopTrashCommands final : public TrashCommands {
 public:
     explicit FreedesktopTrashCommands(TrashPrompts prompts = DialogTrashPrompts());

@@ -6,9 +6,9 @@
 #include "framework/SysUtils.h"
 #include "gadget/linux/BackgroundJob.h"
 #include "gadget/linux/TrashPrompts.h"
-#include "shell/linux/environment.h"
-#include "shell/linux/trash_empty.h"
-#include "shell/linux/trash_put.h"
+#include "trash/linux/environment.h"
+#include "trash/linux/trash_empty.h"
+#include "trash/linux/trash_put.h"
 
 #include <QFileInfo>
 
@@ -29,21 +29,21 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths, const TrashProm
 
     BackgroundJob job(owner, QStringLiteral("Move to Trash"), QStringLiteral("Moving items to the trash..."));
     job.Run([&](const BackgroundJob::Progress& progress) {
-        shell::TrashPutter putter(shell::environment_from_process());
-        putter.trash_all(sources, [&](std::size_t index, const shell::TrashResult& result) {
+        trash::TrashPutter putter(trash::environment_from_process());
+        putter.trash_all(sources, [&](std::size_t index, const trash::TrashResult& result) {
             progress(index + 1, sources.size());
             if (BackgroundJob::StopRequested())
                 return false;  // the program is ending: the rest stays where it is
             const QString path = FromLocalPath(sources[index]);
             const QString reason = QString::fromStdString(result.message);
             switch (result.outcome) {
-            case shell::TrashOutcome::Trashed:
-            case shell::TrashOutcome::Skipped:
+            case trash::TrashOutcome::Trashed:
+            case trash::TrashOutcome::Skipped:
                 return true;
-            case shell::TrashOutcome::NoTrashHere:
+            case trash::TrashOutcome::NoTrashHere:
                 // Deleting for good only with the user's explicit consent.
                 if (job.AskOnWindowThread([&] { return prompts.DeleteForGood(owner, path, reason); })) {
-                    const auto failures = shell::delete_permanently(sources[index]);
+                    const auto failures = trash::delete_permanently(sources[index]);
                     if (!failures.empty()) {
                         const QString why = QString::fromStdString(failures.front().message);
                         return job.AskOnWindowThread([&] {
@@ -52,7 +52,7 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths, const TrashProm
                     }
                 }
                 return true;
-            case shell::TrashOutcome::Failed:
+            case trash::TrashOutcome::Failed:
                 return job.AskOnWindowThread(
                     [&] { return prompts.ItemFailed(owner, path, reason) == TrashPrompts::FailureChoice::Skip; });
             }
@@ -63,7 +63,7 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths, const TrashProm
 
 namespace {
 
-QStringList FailureLines(const std::vector<shell::DeleteFailure>& failures)
+QStringList FailureLines(const std::vector<trash::DeleteFailure>& failures)
 {
     QStringList lines;
     for (const auto& failure : failures)
@@ -75,7 +75,7 @@ QStringList FailureLines(const std::vector<shell::DeleteFailure>& failures)
 
 bool EmptyAllTrashes(QWidget* owner, const TrashPrompts& prompts)
 {
-    const shell::TrashListing listing = shell::list_user_trash_contents(shell::environment_from_process());
+    const trash::TrashListing listing = trash::list_user_trash_contents(trash::environment_from_process());
     if (listing.entry_count() == 0) {
         if (!listing.unusable.empty())
             throw Exception(("The trash cannot be emptied:\n" + FailureLines(listing.unusable).join(QLatin1Char('\n')))
@@ -90,10 +90,10 @@ bool EmptyAllTrashes(QWidget* owner, const TrashPrompts& prompts)
     if (!prompts.Confirm(owner, QStringLiteral("Empty Trash"), question))
         return true;
 
-    std::vector<shell::DeleteFailure> failures;
+    std::vector<trash::DeleteFailure> failures;
     BackgroundJob job(owner, QStringLiteral("Empty Trash"), QStringLiteral("Deleting the items in the trash..."));
     job.Run([&](const BackgroundJob::Progress& progress) {
-        failures = shell::empty_trash(listing, progress, &BackgroundJob::StopRequested);
+        failures = trash::empty_trash(listing, progress, &BackgroundJob::StopRequested);
     });
     if (!failures.empty())
         prompts.ReportFailures(owner, QStringLiteral("Empty Trash"), FailureLines(failures));

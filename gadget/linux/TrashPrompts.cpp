@@ -2,8 +2,8 @@
 
 #include "framework/dialogs/MessageDialogs.h"
 #include "framework/dialogs/ToFront.h"
-#include "shell/linux/environment.h"
-#include "shell/linux/open_trash.h"
+#include "trash/linux/environment.h"
+#include "desktop/linux/open_trash.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,6 +60,6 @@ TrashPrompts DialogTrashPrompts()
     prompts.ItemFailed = AskSkipOrStop;
     prompts.DeleteForGood = AskDeleteForGood;
     prompts.ReportFailures = ShowFailures;
-    prompts.OpenTrashFolder = [] { shell::open_trash_in_background(shell::environment_from_process()); };
+    prompts.OpenTrashFolder = [] { desktop::open_trash_in_background(trash::environment_from_process()); };
     return prompts;
 }

@@ -3,8 +3,8 @@
 #include "gadget/TrashCommands.h"
 
 #include "framework/SysUtils.h"
-#include "shell/windows/open_bin.h"
-#include "shell/windows/recycle_bin.h"
+#include "desktop/windows/open_bin.h"
+#include "trash/windows/recycle_bin.h"
 
 #include <QDir>
 #include <QWidget>
@@ -34,24 +34,24 @@ public:
             owner->window()->activateWindow();
         }
         // The shell's result is not used: it reports its own errors.
-        shell::windows::delete_to_recycle_bin(NativeWindow(owner), names);
+        trash::windows::delete_to_recycle_bin(NativeWindow(owner), names);
     }
 
     // The shell finds what the bins hold and asks about it itself.
     bool EmptyAll(QWidget* owner) override
     {
-        shell::windows::empty_recycle_bins(NativeWindow(owner));
+        trash::windows::empty_recycle_bins(NativeWindow(owner));
         return true;
     }
 
     void OpenTrash() override
     {
-        const std::string error = shell::windows::open_recycle_bin();
+        const std::string error = desktop::windows::open_recycle_bin();
         if (!error.empty())
             throw Exception(error);
     }
 
-    void ClearRecentDocuments() override { shell::windows::clear_recent_documents(); }
+    void ClearRecentDocuments() override { desktop::windows::clear_recent_documents(); }
 };
 
 }  // namespace

@@ -83,9 +83,9 @@ void flush_file_system(const std::string& path)
     ::close(fd);
 }
 
-shell::TrashEnvironment environment_in(const testing_support::TempDir& home)
+trash::TrashEnvironment environment_in(const testing_support::TempDir& home)
 {
-    shell::TrashEnvironment env;
+    trash::TrashEnvironment env;
     env.home = home.path();
     env.xdg_data_home = home / "data";
     env.uid = ::geteuid();

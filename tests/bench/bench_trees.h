@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/linux/environment.h"
+#include "trash/linux/environment.h"
 #include "tests/support/temp_dir.h"
 
 #include <string>
@@ -27,7 +27,7 @@ void flush_file_system(const std::string& path);
 
 // A home folder inside `home` with its data folder, counting and trashing
 // against the system's own mount table.
-shell::TrashEnvironment environment_in(const testing_support::TempDir& home);
+trash::TrashEnvironment environment_in(const testing_support::TempDir& home);
 
 // Starts `argv` (searched on PATH when it names no folder) with extra
 // environment entries, its output thrown away and, when `input` is an open

@@ -5,10 +5,10 @@
 // the info file.
 #include "tests/bench/bench_groups.h"
 
-#include "shell/bin_counter.h"
-#include "shell/linux/bin_counter_hooks.h"
-#include "shell/linux/name_set.h"
-#include "shell/linux/trash_put.h"
+#include "trash/trash_counter.h"
+#include "trash/linux/trash_counter_hooks.h"
+#include "trash/linux/name_set.h"
+#include "trash/linux/trash_put.h"
 #include "tests/bench/bench_trees.h"
 #include "tests/bench/ratio.h"
 
@@ -70,14 +70,14 @@ void toggle(const std::string& path, bool& present)
 
 // Counts and checks the total; a mismatch names what each trash holds now
 // (another program may have made a trash on one of the system's volumes).
-void check_total(shell::BinCounter& counter, std::uint64_t expected, const std::string& what)
+void check_total(trash::TrashCounter& counter, std::uint64_t expected, const std::string& what)
 {
     const std::uint64_t got = counter.count_items();
     if (got == expected)
         return;
     std::string dirs;
     for (const auto& dir : counter.counted_dirs())
-        dirs += " " + dir + "=" + std::to_string(shell::count_trashinfo_entries(dir));
+        dirs += " " + dir + "=" + std::to_string(trash::count_trashinfo_entries(dir));
     check(false, what + ": " + std::to_string(got) + ", expected " + std::to_string(expected) + ";" + dirs);
 }
 
@@ -87,11 +87,11 @@ struct Peer {
     const char* name;
     std::vector<std::string> probe;  // exits 0 when the program is there
     // Trashes `file`; `count_change` is what it adds to the count.
-    std::function<void(const std::string& file, const shell::TrashEnvironment& env)> trash;
+    std::function<void(const std::string& file, const trash::TrashEnvironment& env)> trash;
     int count_change = 1;
 };
 
-std::vector<std::string> peer_environment(const shell::TrashEnvironment& env)
+std::vector<std::string> peer_environment(const trash::TrashEnvironment& env)
 {
     return {"HOME=" + env.home,
             "XDG_DATA_HOME=" + env.xdg_data_home,
@@ -103,7 +103,7 @@ std::vector<std::string> peer_environment(const shell::TrashEnvironment& env)
             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
 }
 
-void run_peer(const std::vector<std::string>& argv, const shell::TrashEnvironment& env)
+void run_peer(const std::vector<std::string>& argv, const trash::TrashEnvironment& env)
 {
     check(run(argv, peer_environment(env)) == 0, argv[0] + " failed");
 }
@@ -113,29 +113,29 @@ const std::vector<Peer>& peers()
     static const std::vector<Peer> all{
         // trash-cli: info file created with O_EXCL and written, then the file moved.
         {"trash_put", {"trash-put", "--version"},
-         [](const std::string& file, const shell::TrashEnvironment& env) { run_peer({"trash-put", file}, env); }},
+         [](const std::string& file, const trash::TrashEnvironment& env) { run_peer({"trash-put", file}, env); }},
         // GLib: info name reserved, written under a temporary name, renamed onto it.
         {"gio_trash", {"gio", "help", "trash"},
-         [](const std::string& file, const shell::TrashEnvironment& env) { run_peer({"gio", "trash", file}, env); }},
+         [](const std::string& file, const trash::TrashEnvironment& env) { run_peer({"gio", "trash", file}, env); }},
         // send2trash through GIO (Debian's python3-send2trash with python3-gi).
         {"send2trash", {"/usr/bin/python3", "-c", "import send2trash.plat_gio"},
-         [](const std::string& file, const shell::TrashEnvironment& env) {
+         [](const std::string& file, const trash::TrashEnvironment& env) {
              run_peer({"/usr/bin/python3", "-m", "send2trash", file}, env);
          }},
         // KDE's trash worker, on a session bus of its own for the one call.
         {"kioclient", {"sh", "-c", "command -v kioclient5 && command -v dbus-run-session"},
-         [](const std::string& file, const shell::TrashEnvironment& env) {
+         [](const std::string& file, const trash::TrashEnvironment& env) {
              run_peer({"dbus-run-session", "--", "kioclient5", "move", file, "trash:/"}, env);
          }},
         {"gadget_drop", {"true"},
-         [](const std::string& file, const shell::TrashEnvironment& env) {
-             shell::TrashPutter putter(env);
+         [](const std::string& file, const trash::TrashEnvironment& env) {
+             trash::TrashPutter putter(env);
              check(putter.trash_all({file}).front().trashed(), "the gadget's drop failed");
          }},
         // Not a program's way: an info file renamed in from outside onto a new
         // name, and onto a name already taken (a replacement).
         {"rename_in", {"true"},
-         [](const std::string& file, const shell::TrashEnvironment& env) {
+         [](const std::string& file, const trash::TrashEnvironment& env) {
              check(::rename(file.c_str(), (env.xdg_data_home + "/Trash/info/" + file.substr(file.rfind('/') + 1)
                                            + ".trashinfo")
                                               .c_str())
@@ -143,7 +143,7 @@ const std::vector<Peer>& peers()
                    "rename in");
          }},
         {"rename_onto_taken", {"true"},
-         [](const std::string& file, const shell::TrashEnvironment& env) {
+         [](const std::string& file, const trash::TrashEnvironment& env) {
              check(::rename(file.c_str(), (env.xdg_data_home + "/Trash/info/trashed item 0.txt.trashinfo").c_str())
                        == 0,
                    "rename onto a taken name");
@@ -155,7 +155,7 @@ const std::vector<Peer>& peers()
 
 // The refresh after one item trashed by each peer, against a plain pass,
 // the peer's run itself untimed.
-void peer_rows(shell::BinCounter& counter, const shell::TrashEnvironment& env, std::uint64_t& total, int pairs,
+void peer_rows(trash::TrashCounter& counter, const trash::TrashEnvironment& env, std::uint64_t& total, int pairs,
                const std::string& size)
 {
     const std::string info = env.xdg_data_home + "/Trash/info";
@@ -189,7 +189,7 @@ void count_at(int items, int pairs)
 {
     const std::string size = std::to_string(items);
     testing_support::TempDir home;
-    const shell::TrashEnvironment env = environment_in(home);
+    const trash::TrashEnvironment env = environment_in(home);
     const std::string trash = env.xdg_data_home + "/Trash";
     const std::string info = trash + "/info";
     make_trash(trash, items);
@@ -197,7 +197,7 @@ void count_at(int items, int pairs)
 
     const auto full_count = [&] {
         const auto start = Clock::now();
-        const auto counted = shell::count_trashinfo_entries(trash);
+        const auto counted = trash::count_trashinfo_entries(trash);
         const double seconds = seconds_since(start);
         check(counted == static_cast<std::uint64_t>(items), "count");
         return seconds;
@@ -207,10 +207,10 @@ void count_at(int items, int pairs)
     // The pass that a followed folder makes, which keeps the names it counts
     // (with no hint of their number, as the first one).
     const auto full_count_with_names = [&] {
-        shell::NameSet names;
+        trash::NameSet names;
         names.clear();
         const auto start = Clock::now();
-        const auto counted = shell::count_trashinfo_entries(trash, &names);
+        const auto counted = trash::count_trashinfo_entries(trash, &names);
         const double seconds = seconds_since(start);
         check(counted == static_cast<std::uint64_t>(items) && names.size() == counted, "count with names");
         return seconds;
@@ -218,7 +218,7 @@ void count_at(int items, int pairs)
     print_ratio("count_with_names_vs_pass." + size,
                 interleave(pairs, full_count_with_names, [&] { return plain_pass(info); }, 1));
 
-    shell::BinCounter counter(env);
+    trash::TrashCounter counter(env);
     std::uint64_t total = counter.count_items();  // with the system's own volume trashes
     check(total >= static_cast<std::uint64_t>(items), "total");
     wait_until_settled(info);

@@ -6,8 +6,8 @@
 // trash-empty). Every tree is written back to disk before its timed part.
 #include "tests/bench/bench_groups.h"
 
-#include "shell/linux/trash_empty.h"
-#include "shell/linux/trash_put.h"
+#include "trash/linux/trash_empty.h"
+#include "trash/linux/trash_put.h"
 #include "tests/bench/bench_trees.h"
 #include "tests/bench/ratio.h"
 
@@ -31,7 +31,7 @@ double trash_ours(int files)
     const auto env = environment_in(tmp);
     flush_file_system(tmp.path());
     const auto start = Clock::now();
-    shell::TrashPutter putter(env);
+    trash::TrashPutter putter(env);
     const auto results = putter.trash_all(paths);
     const double seconds = seconds_since(start);
     for (const auto& r : results)
@@ -96,7 +96,7 @@ double empty_ours(int items)
     make_trash(tmp / "Trash", items, true);
     flush_file_system(tmp.path());
     const auto start = Clock::now();
-    const auto failures = shell::empty_trash(shell::list_trash_contents({tmp / "Trash"}));
+    const auto failures = trash::empty_trash(trash::list_trash_contents({tmp / "Trash"}));
     const double seconds = seconds_since(start);
     check(failures.empty(), "emptying failed");
     return seconds;

@@ -2,8 +2,8 @@
 // crashing, every parsed entry must come back unchanged when written out
 // again in mountinfo form, and the volume list must hold each device once,
 // in byte order, with nothing fixed (the sysfs given does not exist).
-#include "shell/linux/mount_table.h"
-#include "shell/linux/volumes.h"
+#include "trash/linux/mount_table.h"
+#include "trash/linux/volumes.h"
 #include "tests/support/mountinfo_text.h"
 
 #include <cstdint>
@@ -27,14 +27,14 @@ void check(bool ok)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto entries = shell::parse_mountinfo(text);
+    const auto entries = trash::parse_mountinfo(text);
 
     std::string written;
     for (const auto& e : entries)
         written += "1 0 " + std::to_string(e.major) + ":" + std::to_string(e.minor) + " " + escape_mountinfo_field(e.root) + " "
                    + escape_mountinfo_field(e.mount_point) + " " + escape_mountinfo_field(e.options) + " - " + escape_mountinfo_field(e.fs_type) + " "
                    + escape_mountinfo_field(e.source) + " rw\n";
-    const auto again = shell::parse_mountinfo(written);
+    const auto again = trash::parse_mountinfo(written);
     check(again.size() == entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& a = entries[i];
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               && a.options == b.options && a.fs_type == b.fs_type && a.source == b.source);
     }
 
-    const auto volumes = shell::list_volumes(entries, "/nonexistent-sysfs");
+    const auto volumes = trash::list_volumes(entries, "/nonexistent-sysfs");
     std::set<std::pair<unsigned, unsigned>> devices;
     for (std::size_t i = 0; i < volumes.size(); ++i) {
         check(!volumes[i].top_dir.empty() && volumes[i].top_dir[0] == '/');

@@ -4,8 +4,8 @@
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/Unit1.h"
 #include "gadget/linux/FreedesktopTrashCommands.h"
-#include "shell/bin_counter.h"
-#include "shell/linux/environment.h"
+#include "trash/trash_counter.h"
+#include "trash/linux/environment.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -47,9 +47,9 @@ protected:
 
     void TearDown() override { QFile::remove(IniPath()); }
 
-    shell::TrashEnvironment Environment() const
+    trash::TrashEnvironment Environment() const
     {
-        shell::TrashEnvironment env;
+        trash::TrashEnvironment env;
         env.home = root.path();
         env.xdg_data_home = root.path() + "/data";
         env.uid = ::getuid();
@@ -62,7 +62,7 @@ protected:
     // through `prompts`.
     std::unique_ptr<TForm1> StartGadget()
     {
-        auto form = std::make_unique<TForm1>(std::make_unique<shell::BinCounter>(Environment()),
+        auto form = std::make_unique<TForm1>(std::make_unique<trash::TrashCounter>(Environment()),
                                              std::make_unique<FreedesktopTrashCommands>(PromptsOfTheTest()));
         form->RunCreationHandler();
         return form;

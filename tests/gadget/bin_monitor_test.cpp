@@ -86,7 +86,7 @@ TEST(DisplayFor, ChoosesLookCaptionAndWhatScreenReadersSay)
 
 TEST_F(GadgetTest, DesignCaptionUntilTheFirstRefresh)
 {
-    TForm1 form(std::make_unique<shell::BinCounter>(Environment()));
+    TForm1 form(std::make_unique<trash::TrashCounter>(Environment()));
     EXPECT_EQ(form.LabCnt->Caption(), QStringLiteral("666"));
     EXPECT_FALSE(form.ImaGomi->HasPicture());
 }

@@ -11,9 +11,9 @@
 #include "framework/Timer.h"
 #include "gadget/linux/BackgroundJob.h"
 #include "gadget/linux/TrashPrompts.h"
-#include "shell/linux/recent_documents.h"
-#include "shell/linux/trash_empty.h"
-#include "shell/linux/trash_put.h"
+#include "desktop/linux/recent_documents.h"
+#include "trash/linux/trash_empty.h"
+#include "trash/linux/trash_put.h"
 #include "tests/dialogs/modal_driver.h"
 
 #include <QApplication>
@@ -107,9 +107,9 @@ protected:
         // table. Those must hold nothing, or the test would delete a real
         // user's items.
         dataHome_.emplace("XDG_DATA_HOME", root.path() + "/data");
-        shell::TrashEnvironment volumesOnly = shell::environment_from_process();
+        trash::TrashEnvironment volumesOnly = trash::environment_from_process();
         volumesOnly.xdg_data_home = root.path() + "/no-home-trash";
-        if (shell::list_user_trash_contents(volumesOnly).entry_count() != 0)
+        if (trash::list_user_trash_contents(volumesOnly).entry_count() != 0)
             GTEST_SKIP() << "a trash on a mounted volume of this machine holds items; emptying would delete them";
 
         prompts.Confirm = [this](QWidget*, const QString&, const QString& text) {
@@ -495,7 +495,7 @@ TEST_F(TrashCommandsTest, AnItemTrashedUnderAListedNameWhileTheQuestionIsOpenSta
         fs::rename(TrashFile(0), restored);
         fs::remove(TrashInfo(0));
         testing_support::write_file(newcomer, "newcomer");
-        EXPECT_EQ(shell::TrashPutter(shell::environment_from_process()).trash(newcomer).trashed_as, TrashFile(0));
+        EXPECT_EQ(trash::TrashPutter(trash::environment_from_process()).trash(newcomer).trashed_as, TrashFile(0));
         return true;
     };
     AnimationRecorder recorder(*form);

@@ -7,7 +7,7 @@ The order is written down once, in README.md's line that starts with
 "Layers, top to bottom:". Each folder there includes only folders to its right,
 never one beside it (in the same group) or to its left; a folder's linux/ and
 windows/ subfolders are its platform's, used only by the same platform's code
-above it (gadget/linux/ may use shell/linux/; gadget/ and gadget/windows/ may
+above it (gadget/linux/ may use trash/linux/; gadget/ and gadget/windows/ may
 not). The graph is drawn at folder level from
 every quoted #include outside tests/; the check fails on an upward or sideways
 arrow, on a private header included from outside, on a cycle, on a folder

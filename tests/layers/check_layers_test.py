@@ -12,12 +12,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layers  # noqa: E402
 
-ORDER = "Layers, top to bottom: `app/` > `gadget/` > `monitor/` `settings/` > `framework/dialogs/` > `framework/` > `shell/` > `base/`\n"
+ORDER = "Layers, top to bottom: `app/` > `gadget/` > `monitor/` `settings/` > `framework/dialogs/` > `framework/` > `trash/` > `base/`\n"
 
 # (name, files as path: text, known exceptions, pieces of the expected faults; none = passes)
 CASES = [
     ("downward arrows pass",
-     {"app/main.cpp": '#include "gadget/Unit1.h"\n#include "shell/log.h"\n',
+     {"app/main.cpp": '#include "gadget/Unit1.h"\n#include "base/log.h"\n',
       "gadget/Unit1.cpp": '#include "gadget/Unit1.h"\n#include "framework/dialogs/Box.h"\n',
       "framework/dialogs/Box.cpp": '#include "framework/Types.h"\n#include "Version.h"\n'},
      [], []),
@@ -31,30 +31,30 @@ CASES = [
      {"settings/File.cpp": '#include "monitor/Display.h"\n'},
      [], ["settings/ may not use monitor/, which is beside it"]),
     ("a platform header serves the same platform's code above it, and only it",
-     {"framework/linux/Window.cpp": '#include "shell/linux/window.h"\n',
-      "framework/windows/Window.cpp": '#include "shell/linux/window.h"\n',
-      "framework/Window.cpp": '#include "shell/linux/window.h"\n'},
-     [], ["framework/windows/Window.cpp: includes shell/linux/window.h, a platform header private to shell/",
-          "framework/Window.cpp: includes shell/linux/window.h, a platform header private to shell/"]),
+     {"framework/linux/Window.cpp": '#include "trash/linux/window.h"\n',
+      "framework/windows/Window.cpp": '#include "trash/linux/window.h"\n',
+      "framework/Window.cpp": '#include "trash/linux/window.h"\n'},
+     [], ["framework/windows/Window.cpp: includes trash/linux/window.h, a platform header private to trash/",
+          "framework/Window.cpp: includes trash/linux/window.h, a platform header private to trash/"]),
     ("base/'s platform headers serve the same platform above it, and only it",
-     {"shell/linux/trash.cpp": '#include "base/linux/posix_io.h"\n',
-      "shell/windows/bin.cpp": '#include "base/linux/posix_io.h"\n',
-      "shell/log.cpp": '#include "base/linux/posix_io.h"\n'},
-     [], ["shell/windows/bin.cpp: includes base/linux/posix_io.h, a platform header private to base/",
-          "shell/log.cpp: includes base/linux/posix_io.h, a platform header private to base/"]),
+     {"trash/linux/trash.cpp": '#include "base/linux/posix_io.h"\n',
+      "trash/windows/bin.cpp": '#include "base/linux/posix_io.h"\n',
+      "trash/log.cpp": '#include "base/linux/posix_io.h"\n'},
+     [], ["trash/windows/bin.cpp: includes base/linux/posix_io.h, a platform header private to base/",
+          "trash/log.cpp: includes base/linux/posix_io.h, a platform header private to base/"]),
     ("a cycle is named",
      {"framework/A.cpp": '#include "framework/dialogs/B.h"\n',
       "framework/dialogs/B.cpp": '#include "framework/A.h"\n'},
      [], ["cycle among framework/, framework/dialogs/"]),
     ("a folder outside the order fails",
-     {"extra/io.cpp": "", "shell/x.cpp": '#include "extra/io.h"\n'},
-     [], ["extra/io.cpp: its folder is not in", "shell/x.cpp: includes extra/io.h, whose folder is not in"]),
+     {"extra/io.cpp": "", "trash/x.cpp": '#include "extra/io.h"\n'},
+     [], ["extra/io.cpp: its folder is not in", "trash/x.cpp: includes extra/io.h, whose folder is not in"]),
     ("a known exception passes, and a stale one fails",
      {"framework/Application.cpp": '#include "framework/dialogs/Box.h"\n'},
      [("framework/Application.cpp", "framework/dialogs/Box.h"), ("framework/Gone.cpp", "gadget/Unit1.h")],
      ["KNOWN_EXCEPTIONS: framework/Gone.cpp no longer includes gadget/Unit1.h"]),
     ("tests/ may include anything",
-     {"tests/gadget/drop_test.cpp": '#include "shell/linux/posix_io.h"\n#include "app/CommandLine.h"\n'},
+     {"tests/gadget/drop_test.cpp": '#include "trash/linux/posix_io.h"\n#include "app/CommandLine.h"\n'},
      [], []),
 ]
 

@@ -4,7 +4,7 @@
 // itself with status 0. A signal the program was started with ignored stays
 // ignored (nohup, a script's background job). Each case runs in a child
 // process of its own, since the deadline ends the process it runs in.
-#include "shell/close_signals.h"
+#include "desktop/close_signals.h"
 
 #include "tests/process/child_process.h"
 
@@ -41,7 +41,7 @@ void sleep_forever()
 TEST(CloseSignals, EachSignalBecomesOneRequestAndTheDeadlineEndsTheProcessWithStatusZero)
 {
     const Ending ending = run_child([](int out) {
-        shell::CloseSignals taker;
+        desktop::CloseSignals taker;
         say(out, taker.handle() >= 0 ? "handle " : "no handle ");
         say(out, taker.take() ? "early " : "");
         for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -64,7 +64,7 @@ TEST(CloseSignals, ARequestEndsAProcessWhoseWindowThreadWaitsInTheKernel)
 {
     const Ending ending = run_child(
         [](int out) {
-            const shell::CloseSignals requests;
+            const desktop::CloseSignals requests;
             // The window's thread waits on something that never answers.
             int never[2];
             [[maybe_unused]] const int made = ::pipe(never);
@@ -86,7 +86,7 @@ TEST(CloseSignals, ASignalIgnoredAtStartStaysIgnored)
     const Ending ending = run_child([](int out) {
         std::signal(SIGHUP, SIG_IGN);
         {
-            const shell::CloseSignals requests;
+            const desktop::CloseSignals requests;
             ::kill(::getpid(), SIGHUP);
             say(out, readable_within(requests.handle(), 300) ? "request " : "none ");
         }
@@ -100,7 +100,7 @@ TEST(CloseSignals, ASignalIgnoredAtStartStaysIgnored)
 TEST(CloseSignals, TheDefaultActionComesBackWhenTheObjectGoes)
 {
     const Ending ending = run_child([](int) {
-        { const shell::CloseSignals requests; }
+        { const desktop::CloseSignals requests; }
         ::kill(::getpid(), SIGTERM);
         sleep_forever();
     });
@@ -110,7 +110,7 @@ TEST(CloseSignals, TheDefaultActionComesBackWhenTheObjectGoes)
 TEST(CloseSignals, AStartedProgramGetsTheSignalsUsualActions)
 {
     const Ending ending = run_child([](int out) {
-        const shell::CloseSignals requests;
+        const desktop::CloseSignals requests;
         const pid_t program = ::fork();
         if (program == 0) {
             ::execlp("sleep", "sleep", "10", static_cast<char*>(nullptr));

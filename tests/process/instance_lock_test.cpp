@@ -4,7 +4,7 @@
 // folder, else it is an abstract socket named after the user; no other user
 // can take it or hold it against the user. A later copy's request reaches
 // the running copy.
-#include "shell/instance_lock.h"
+#include "desktop/instance_lock.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -128,11 +128,11 @@ TEST_P(LockPlace, OneCopyRunsAndALaterOneIsToldSo)
     const std::string runtime_dir = GetParam().arrange(root);
     const std::string name = lock_name();
 
-    const shell::InstanceLock first(name, runtime_dir);
+    const desktop::InstanceLock first(name, runtime_dir);
     EXPECT_FALSE(first.another_copy_runs());
     EXPECT_EQ(first.description(),
               replace_all(replace_all(replace_all(GetParam().expected, "ROOT", root.path()), "NAME", name), "UID", kUid));
-    const shell::InstanceLock second(name, runtime_dir);
+    const desktop::InstanceLock second(name, runtime_dir);
     EXPECT_TRUE(second.another_copy_runs());
     EXPECT_EQ(second.description(), first.description());
 
@@ -153,7 +153,7 @@ TEST(InstanceLock, AnOpenTemporaryFolderOfTheUsersOwnIsClosed)
     const std::string dir = root / ("tmp/trashlet-" + kUid);
     fs::create_directory(dir);
     ::chmod(dir.c_str(), 0777);
-    const shell::InstanceLock lock(lock_name(), "");
+    const desktop::InstanceLock lock(lock_name(), "");
     EXPECT_EQ(lock.description(), "the lock file " + dir + "/" + lock_name());
     struct stat st {};
     ASSERT_EQ(::stat(dir.c_str(), &st), 0);
@@ -194,10 +194,10 @@ TEST(InstanceLock, AnAbstractSocketNameHeldByAnotherUserIsPassedOver)
     ::close(ready[0]);
 
     {
-        const shell::InstanceLock first(name, "");
+        const desktop::InstanceLock first(name, "");
         EXPECT_FALSE(first.another_copy_runs());
         EXPECT_EQ(first.description(), "the abstract socket @" + name + "-" + kUid + "-1");
-        const shell::InstanceLock second(name, "");
+        const desktop::InstanceLock second(name, "");
         EXPECT_TRUE(second.another_copy_runs());
         EXPECT_EQ(second.description(), first.description());
     }
@@ -229,7 +229,7 @@ TEST_P(ShowRequest, ALaterCopysRequestReachesTheRunningCopy)
     const std::string runtime_dir = GetParam().runtime_folder ? runtime(root, 0700) : "";
     const std::string name = lock_name();
 
-    shell::InstanceLock running(name, runtime_dir);
+    desktop::InstanceLock running(name, runtime_dir);
     ASSERT_FALSE(running.another_copy_runs());
     ASSERT_GE(running.show_requests(), 0);
     EXPECT_FALSE(running.ask_running_copy_to_show()) << "it is the running copy";
@@ -237,7 +237,7 @@ TEST_P(ShowRequest, ALaterCopysRequestReachesTheRunningCopy)
     EXPECT_FALSE(running.take_show_requests());
 
     for (int start = 0; start < 2; ++start) {
-        const shell::InstanceLock later(name, runtime_dir);
+        const desktop::InstanceLock later(name, runtime_dir);
         ASSERT_TRUE(later.another_copy_runs());
         EXPECT_EQ(later.show_requests(), -1);
         EXPECT_TRUE(later.ask_running_copy_to_show());
@@ -266,23 +266,23 @@ TEST(InstanceLock, AKilledCopyLeavesNothingInTheWay)
     const std::string name = lock_name();
     const pid_t killed = ::fork();
     if (killed == 0) {
-        const shell::InstanceLock lock(name, runtime_dir);
+        const desktop::InstanceLock lock(name, runtime_dir);
         ::pause();
         ::_exit(0);
     }
     for (int tries = 0; tries < 200 && !fs::exists(runtime_dir + "/" + name + ".sock"); ++tries)
         ::usleep(10000);
     {
-        const shell::InstanceLock later(name, runtime_dir);
+        const desktop::InstanceLock later(name, runtime_dir);
         EXPECT_TRUE(later.another_copy_runs());
     }
     ::kill(killed, SIGKILL);
     ::waitpid(killed, nullptr, 0);
     EXPECT_TRUE(fs::exists(runtime_dir + "/" + name + ".sock"));
 
-    shell::InstanceLock next(name, runtime_dir);
+    desktop::InstanceLock next(name, runtime_dir);
     EXPECT_FALSE(next.another_copy_runs());
-    const shell::InstanceLock later(name, runtime_dir);
+    const desktop::InstanceLock later(name, runtime_dir);
     EXPECT_TRUE(later.ask_running_copy_to_show());
     EXPECT_TRUE(readable_within(next.show_requests(), 2000));
     EXPECT_TRUE(next.take_show_requests());

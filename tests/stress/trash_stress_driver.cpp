@@ -4,18 +4,18 @@
 //   trash_stress_driver PATHS MOUNTINFO RECORDS SEED CYCLES
 //
 // Each cycle drops a random share of the items named in PATHS (one path a
-// line) that are still where they were, with shell::TrashPutter::trash_all;
-// then lists every trash of the user with shell::list_user_trash_contents,
+// line) that are still where they were, with trash::TrashPutter::trash_all;
+// then lists every trash of the user with trash::list_user_trash_contents,
 // writes that listing to RECORDS/listing-N (whole, flushed, before anything is
-// deleted) and empties what it lists with shell::empty_trash. The trash is
+// deleted) and empties what it lists with trash::empty_trash. The trash is
 // found from HOME and XDG_DATA_HOME, the volumes from the mount table MOUNTINFO
 // (an empty one keeps the emptying to the home trash).
 // On standard output, one line as each step begins and ends:
 //   P N / p N TRASHED    the drop of cycle N
 //   E N / e N            the emptying of cycle N (after its listing is written)
 //   z 0                  all cycles done: it waits to be killed
-#include "shell/linux/trash_empty.h"
-#include "shell/linux/trash_put.h"
+#include "trash/linux/trash_empty.h"
+#include "trash/linux/trash_put.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,7 +49,7 @@ std::string hex(const std::string& bytes)
 
 // One line a trash ("T DIR-HEX") and one a listed entry:
 // "NAME-HEX HAS_FILE HAS_INFO FILE_DEV FILE_INO INFO_DEV INFO_INO INFO_SIZE INFO_MTIME_NS".
-bool write_listing(const shell::TrashListing& listing, const std::string& path)
+bool write_listing(const trash::TrashListing& listing, const std::string& path)
 {
     std::string text;
     for (const auto& dir : listing.dirs) {
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         for (std::string line; std::getline(in, line);)
             all.push_back(line);
     }
-    shell::TrashEnvironment env = shell::environment_from_process();
+    trash::TrashEnvironment env = trash::environment_from_process();
     env.mountinfo_path = argv[2];
     const std::string records = argv[3];
     std::mt19937 random(static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)));
@@ -106,19 +106,19 @@ int main(int argc, char** argv)
                 drop.push_back(present[i]);
 
         say("P " + std::to_string(cycle));
-        shell::TrashPutter putter(env);
+        trash::TrashPutter putter(env);
         std::size_t trashed = 0;
         for (const auto& result : putter.trash_all(drop))
             trashed += result.trashed() ? 1 : 0;
         say("p " + std::to_string(cycle) + " " + std::to_string(trashed));
 
-        const shell::TrashListing listing = shell::list_user_trash_contents(env);
+        const trash::TrashListing listing = trash::list_user_trash_contents(env);
         if (!write_listing(listing, records + "/listing-" + std::to_string(cycle))) {
             std::perror("trash_stress_driver: the listing cannot be written");
             return 1;
         }
         say("E " + std::to_string(cycle));
-        shell::empty_trash(listing);
+        trash::empty_trash(listing);
         say("e " + std::to_string(cycle));
     }
     // Done: the kill meets an idle program.

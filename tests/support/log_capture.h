@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/log.h"
+#include "base/log.h"
 
 #include <string>
 #include <string_view>
@@ -8,15 +8,15 @@
 
 namespace testing_support {
 
-// Collects what shell/ logs while it lives.
+// Collects what the plain C++ layers log while it lives.
 struct LogCapture {
     static inline std::vector<std::string> lines;
     LogCapture()
     {
         lines.clear();
-        shell::set_log_sink([](std::string_view line) { lines.emplace_back(line); });
+        base::set_log_sink([](std::string_view line) { lines.emplace_back(line); });
     }
-    ~LogCapture() { shell::set_log_sink(nullptr); }
+    ~LogCapture() { base::set_log_sink(nullptr); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 };

@@ -1,5 +1,5 @@
-#include "shell/bin_counter.h"
-#include "shell/linux/bin_counter_hooks.h"
+#include "trash/trash_counter.h"
+#include "trash/linux/trash_counter_hooks.h"
 #include "tests/trash_count/peer_ways.h"
 #include "tests/trash_count/trash_world.h"
 
@@ -73,16 +73,16 @@ protected:
         add_items(volume_trash_, 2);
     }
 
-    shell::BinCounter make_counter() const
+    trash::TrashCounter make_counter() const
     {
-        shell::BinCounterHooks hooks;
+        trash::TrashCounterHooks hooks;
         hooks.clock = GetParam().clock;
         hooks.follow_changes = GetParam().follow_changes;
-        return shell::BinCounter(world_.env(), hooks);
+        return trash::TrashCounter(world_.env(), hooks);
     }
 
     // The counter agrees with a full pass made now.
-    void expect_fresh(shell::BinCounter& counter, const char* step) const
+    void expect_fresh(trash::TrashCounter& counter, const char* step) const
     {
         EXPECT_EQ(counter.count_items(), fresh_count(world_.env())) << step;
     }
@@ -186,7 +186,7 @@ TEST(CountCacheReuse, FollowedFoldersAreReadOnceThenKeptByTheirEvents)
     TrashWorld world;
     add_items(world.home_trash(), 4);
     const std::string info = world.home_trash() + "/info";
-    shell::BinCounter counter(world.env());
+    trash::TrashCounter counter(world.env());
     EXPECT_EQ(counter.count_items(), 4u);
     EXPECT_EQ(counter.last_directory_passes(), 1u);
     EXPECT_EQ(counter.count_items(), 4u);
@@ -312,7 +312,7 @@ TEST_P(FollowedEntryChange, IsCountedFromItsEventsAlone)
     add_items(world.home_trash(), 3);
     add_items(volume_trash, 2);
     make_dir(world.path("outside"));
-    shell::BinCounter counter(world.env());
+    trash::TrashCounter counter(world.env());
     ASSERT_EQ(counter.count_items(), 5u);
     GetParam().change(world.home_trash() + "/info", volume_trash + "/info", world.path("outside"));
     EXPECT_EQ(counter.count_items(), fresh_count(world.env()));
@@ -331,7 +331,7 @@ TEST_P(PeerTrashingCount, FollowsEveryStepFromItsEvents)
     TrashWorld world;
     add_items(world.home_trash(), 3);
     make_dir(world.path("outside"));
-    shell::BinCounter counter(world.env());
+    trash::TrashCounter counter(world.env());
     ASSERT_EQ(counter.count_items(), 3u);
     for (const char* item : {"file", "folder"}) {
         const std::string path = world.path("outside/") + item;
@@ -383,21 +383,21 @@ TEST_P(ChangeDuringPass, IsTakenFromItsEventsAfterThePass)
         glib.finish();
     };
     bool changed = false;
-    shell::BinCounterHooks hooks;
-    hooks.count_dir = [&](const std::string& dir, shell::NameSet* names) {
+    trash::TrashCounterHooks hooks;
+    hooks.count_dir = [&](const std::string& dir, trash::NameSet* names) {
         const bool now = !changed && names;
         if (now && GetParam().before_reading) {
             changed = true;
             change();
         }
-        const std::uint64_t count = shell::count_trashinfo_entries(dir, names);
+        const std::uint64_t count = trash::count_trashinfo_entries(dir, names);
         if (now && !GetParam().before_reading) {
             changed = true;
             change();
         }
         return count;
     };
-    shell::BinCounter counter(world.env(), hooks);
+    trash::TrashCounter counter(world.env(), hooks);
     counter.count_items();
     ASSERT_TRUE(changed);
     EXPECT_EQ(counter.count_items(), fresh_count(world.env()));
@@ -413,17 +413,17 @@ TEST(CountCacheReuse, CheckedFoldersAreReadOnlyWhenChangedOrTheirStampsMayHideAC
 {
     TrashWorld world;
     add_items(world.home_trash(), 4);
-    shell::BinCounterHooks hooks;
+    trash::TrashCounterHooks hooks;
     hooks.follow_changes = false;
     {
         // Just counted and just changed: the time stamps cannot be trusted yet.
-        shell::BinCounter counter(world.env(), hooks);
+        trash::TrashCounter counter(world.env(), hooks);
         EXPECT_EQ(counter.count_items(), 4u);
         EXPECT_EQ(counter.count_items(), 4u);
         EXPECT_EQ(counter.last_directory_passes(), 1u);
     }
     hooks.clock = late_clock;
-    shell::BinCounter counter(world.env(), hooks);
+    trash::TrashCounter counter(world.env(), hooks);
     EXPECT_EQ(counter.count_items(), 4u);
     EXPECT_EQ(counter.last_directory_passes(), 1u);
     EXPECT_EQ(counter.count_items(), 4u);
@@ -439,7 +439,7 @@ bool run(const std::string& command) { return std::system((command + " >/dev/nul
 TEST(CountCacheSystemTable, FollowsARealMountAndUnmount)
 {
     TrashWorld world;
-    shell::TrashEnvironment env = world.env();
+    trash::TrashEnvironment env = world.env();
     env.mountinfo_path = "/proc/self/mountinfo";
     env.sysfs_root = "/sys";
     add_items(world.home_trash(), 2);
@@ -449,7 +449,7 @@ TEST(CountCacheSystemTable, FollowsARealMountAndUnmount)
     if (!run("truncate -s 16M " + image) || !run("mkfs.ext4 -q -F " + image))
         GTEST_SKIP() << "mkfs.ext4 is not available";
 
-    shell::BinCounter counter(env);
+    trash::TrashCounter counter(env);
     const std::uint64_t before = counter.count_items();
     EXPECT_EQ(before, fresh_count(env));
     if (!run("mount -o loop " + image + " " + point))

@@ -6,8 +6,8 @@
 // lost queue; also where the system gives too few watches or no inotify at
 // all. Where every folder is followed, a step that only changes entries of
 // existing info/ folders must cost no pass at all.
-#include "shell/bin_counter.h"
-#include "shell/linux/bin_counter_hooks.h"
+#include "trash/trash_counter.h"
+#include "trash/linux/trash_counter_hooks.h"
 #include "tests/trash_count/nobody.h"
 #include "tests/trash_count/peer_ways.h"
 #include "tests/trash_count/trash_world.h"
@@ -71,7 +71,7 @@ public:
         make_dir(world_.path("outside"));
     }
 
-    shell::TrashEnvironment env() const { return world_.env(); }
+    trash::TrashEnvironment env() const { return world_.env(); }
 
     // Every trash has its info/ folder (a missing one is looked for at every count).
     bool all_there() const
@@ -243,9 +243,9 @@ private:
 std::string first_disagreement(unsigned seed, bool follow_changes, int steps, bool expect_no_pass)
 {
     RandomTrashes trashes(seed);
-    shell::BinCounterHooks hooks;
+    trash::TrashCounterHooks hooks;
     hooks.follow_changes = follow_changes;
-    shell::BinCounter counter(trashes.env(), hooks);
+    trash::TrashCounter counter(trashes.env(), hooks);
     // A queue too long to fill quickly is left alone.
     const bool may_overflow = queue_limit() > 0 && queue_limit() <= 65536;
     Step done{"start", false};

@@ -1,4 +1,4 @@
-#include "shell/bin_counter.h"
+#include "trash/trash_counter.h"
 #include "tests/trash_count/trash_world.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ protected:
     }
 
     TrashWorld world_;
-    shell::TrashEnvironment env_;
+    trash::TrashEnvironment env_;
     EnvGuard home_{"HOME", world_.path("home")};
     EnvGuard data_{"XDG_DATA_HOME", world_.path("data")};
     EnvGuard bus_{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"};
@@ -91,13 +91,13 @@ TEST_F(PeerTrash, CountsWhatTrashPutTrashed)
     if (!installed("trash-put"))
         GTEST_SKIP() << "trash-put (trash-cli) is not installed";
     // Counted before the first trash-put makes the home trash, and at once after.
-    shell::BinCounter counter(env_);
+    trash::TrashCounter counter(env_);
     EXPECT_EQ(counter.count_items(), 0u);
     ASSERT_EQ(run({"trash-put", file("plain.txt"), file("with space %41.txt"), file("line\nbreak")}), 0);
     EXPECT_EQ(counter.count_items(), 3u);
     ASSERT_EQ(run({"trash-put", file("plain.txt")}), 0);  // a second item of the same name
     EXPECT_EQ(counter.count_items(), 4u);
-    EXPECT_EQ(shell::BinCounter(env_).count_items(), 4u);
+    EXPECT_EQ(trash::TrashCounter(env_).count_items(), 4u);
 }
 
 // Each program that shares the trash, run for real on a trash of a few items
@@ -126,7 +126,7 @@ TEST_P(RealPeerTrash, IsFollowedWithoutAPass)
         GTEST_SKIP() << peer.name << " is not installed";
     make_dir(world_.path("runtime"), 0700);
     trash_count_test::add_items(world_.path("data/Trash"), 3);
-    shell::BinCounter counter(env_);
+    trash::TrashCounter counter(env_);
     const std::uint64_t before = counter.count_items();
     ASSERT_EQ(before, 3u);
     std::vector<std::string> command = peer.command;
@@ -134,7 +134,7 @@ TEST_P(RealPeerTrash, IsFollowedWithoutAPass)
     ASSERT_EQ(run(command), 0) << peer.name;
     EXPECT_EQ(counter.count_items(), before + 1);
     EXPECT_EQ(counter.last_directory_passes(), 0u);
-    EXPECT_EQ(shell::BinCounter(env_).count_items(), before + 1);
+    EXPECT_EQ(trash::TrashCounter(env_).count_items(), before + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,7 +169,7 @@ TEST_F(PeerTrash, AgreesWithAFreshCountAfterPeersTrashedTogether)
     // Enough items that a pass takes a while to run among the changes.
     trash_count_test::add_items(world_.path("data/Trash"), 5000);
     std::mt19937 random(11);
-    shell::BinCounter counter(env_);
+    trash::TrashCounter counter(env_);
     int next = 0;
     for (int round = 0; round < rounds; ++round) {
         std::vector<pid_t> peers;
@@ -182,10 +182,10 @@ TEST_F(PeerTrash, AgreesWithAFreshCountAfterPeersTrashedTogether)
         // One of them is killed after a random moment.
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 100000));
         ::kill(peers[random() % peers.size()], SIGKILL);
-        std::vector<std::unique_ptr<shell::BinCounter>> started_among_them;
+        std::vector<std::unique_ptr<trash::TrashCounter>> started_among_them;
         for (int i = 0; i < 10; ++i) {
             counter.count_items();
-            started_among_them.push_back(std::make_unique<shell::BinCounter>(env_));
+            started_among_them.push_back(std::make_unique<trash::TrashCounter>(env_));
             started_among_them.back()->count_items();
         }
         for (const pid_t peer : peers)
@@ -203,7 +203,7 @@ TEST_F(PeerTrash, CountsWhatGioTrashed)
         GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
     ASSERT_EQ(run({"gio", "trash", file("one"), file("tw\xc3\xb6 %.txt")}), 0);
     ASSERT_EQ(run({"gio", "trash", file("one")}), 0);
-    EXPECT_EQ(shell::BinCounter(env_).count_items(), 3u);
+    EXPECT_EQ(trash::TrashCounter(env_).count_items(), 3u);
 }
 
 }  // namespace

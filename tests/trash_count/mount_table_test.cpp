@@ -1,5 +1,5 @@
-#include "shell/linux/mount_table_watch.h"
-#include "shell/linux/mount_table.h"
+#include "trash/linux/mount_table_watch.h"
+#include "trash/linux/mount_table.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 namespace {
 
-using shell::parse_mountinfo;
+using trash::parse_mountinfo;
 
 TEST(ParseMountinfo, ReadsTheFieldsAroundOptionalOnes)
 {
@@ -75,9 +75,9 @@ TEST(ParseMountinfo, SkipsLinesWithoutTheExpectedFields)
 
 TEST(ReadMountTable, ReadsTheSystemTableAndNothingFromAMissingFile)
 {
-    const auto entries = shell::read_mount_table("/proc/self/mountinfo");
+    const auto entries = trash::read_mount_table("/proc/self/mountinfo");
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.mount_point == "/"; }));
-    EXPECT_TRUE(shell::read_mount_table("/nonexistent/mountinfo").empty());
+    EXPECT_TRUE(trash::read_mount_table("/nonexistent/mountinfo").empty());
 }
 
 TEST(MountTableWatch, ReportsAWrittenTableOnlyWhenItsTextChanges)
@@ -86,7 +86,7 @@ TEST(MountTableWatch, ReportsAWrittenTableOnlyWhenItsTextChanges)
     const std::string table = temp / "mountinfo";
     const std::string line = "1 0 8:1 / /a rw - ext4 /dev/sda1 rw\n";
     testing_support::write_file(table, line);
-    shell::MountTableWatch watch(table);
+    trash::MountTableWatch watch(table);
     auto first = watch.changed();
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->size(), 1u);
@@ -103,7 +103,7 @@ TEST(MountTableWatch, ReportsAWrittenTableOnlyWhenItsTextChanges)
 
 TEST(MountTableWatch, SeesAMountInTheSystemTable)
 {
-    shell::MountTableWatch watch("/proc/self/mountinfo");
+    trash::MountTableWatch watch("/proc/self/mountinfo");
     ASSERT_TRUE(watch.changed().has_value());
     EXPECT_FALSE(watch.changed().has_value());
     testing_support::TempDir temp;

@@ -1,7 +1,7 @@
 // The counted names' set: SipHash against its published vectors, and the
 // open-addressing table against std::set through random insertions (one at
 // a time and in runs) and removals that make it grow and shrink.
-#include "shell/linux/name_set.h"
+#include "trash/linux/name_set.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST_P(SipHash, MatchesTheReferenceVectors)
     std::string message;
     for (std::size_t i = 0; i < GetParam().length; ++i)
         message += static_cast<char>(i);
-    EXPECT_EQ(shell::siphash24(0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL, message), GetParam().hash);
+    EXPECT_EQ(trash::siphash24(0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL, message), GetParam().hash);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, SipHash,
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Vectors, SipHash,
 TEST(NameSet, AgreesWithAnOrderedSetThroughGrowthAndShrinking)
 {
     std::mt19937 random(7);
-    shell::NameSet names;
+    trash::NameSet names;
     std::set<std::string> expected;
     const auto some_name = [&] { return "item " + std::to_string(random() % 3000) + ".trashinfo"; };
     // Mostly insertions, then mostly removals, then even.
@@ -69,7 +69,7 @@ TEST(NameSet, AgreesWithAnOrderedSetThroughGrowthAndShrinking)
 
 TEST(NameSet, ClearForgetsEveryName)
 {
-    shell::NameSet names;
+    trash::NameSet names;
     names.reserve(100);
     EXPECT_TRUE(names.insert("a.trashinfo"));
     EXPECT_FALSE(names.insert("a.trashinfo"));

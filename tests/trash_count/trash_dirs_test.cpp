@@ -1,4 +1,4 @@
-#include "shell/linux/trash_dirs.h"
+#include "trash/linux/trash_dirs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/trash_count/trash_world.h"
 
@@ -82,7 +82,7 @@ TEST(AdminTrashDir, UsesOnlyAStickyRealDotTrashWithTheUsersOwnFolder)
          [&](auto& top, auto& uid) { sticky(top, uid); make_dir(top + "/.Trash/" + uid, 0700); ASSERT_EQ(::chown((top + "/.Trash/" + uid).c_str(), other_uid, other_uid), 0); },
          true, false, true},
     };
-    RunDirCases(cases, shell::admin_trash_dir, [](const std::string& top, const std::string& uid) {
+    RunDirCases(cases, trash::admin_trash_dir, [](const std::string& top, const std::string& uid) {
         return top + "/.Trash/" + uid;
     });
 }
@@ -97,18 +97,18 @@ TEST(UserTrashDir, UsesOrMakesTheUsersOwnRealFolder)
         {"a file", [](auto& top, auto& uid) { testing_support::write_file(top + "/.Trash-" + uid, ""); }, true, false, true},
         {"owned by another user", [](auto& top, auto& uid) { make_dir(top + "/.Trash-" + uid, 0700); ASSERT_EQ(::chown((top + "/.Trash-" + uid).c_str(), other_uid, other_uid), 0); }, true, false, true},
     };
-    RunDirCases(cases, shell::user_trash_dir, [](const std::string& top, const std::string& uid) {
+    RunDirCases(cases, trash::user_trash_dir, [](const std::string& top, const std::string& uid) {
         return top + "/.Trash-" + uid;
     });
 }
 
 TEST(HomeTrashDir, FollowsXdgDataHome)
 {
-    shell::TrashEnvironment env;
+    trash::TrashEnvironment env;
     env.home = "/home/u";
-    EXPECT_EQ(shell::home_trash_dir(env), "/home/u/.local/share/Trash");
+    EXPECT_EQ(trash::home_trash_dir(env), "/home/u/.local/share/Trash");
     env.xdg_data_home = "/data/";
-    EXPECT_EQ(shell::home_trash_dir(env), "/data/Trash");
+    EXPECT_EQ(trash::home_trash_dir(env), "/data/Trash");
 }
 
 TEST(EnvironmentFromProcess, IgnoresARelativeXdgDataHome)
@@ -116,14 +116,14 @@ TEST(EnvironmentFromProcess, IgnoresARelativeXdgDataHome)
     {
         testing_support::EnvGuard data("XDG_DATA_HOME", "relative/data");
         testing_support::EnvGuard home("HOME", "/home/someone");
-        const auto env = shell::environment_from_process();
+        const auto env = trash::environment_from_process();
         EXPECT_EQ(env.xdg_data_home, "");
         EXPECT_EQ(env.home, "/home/someone");
         EXPECT_EQ(env.uid, ::getuid());
         EXPECT_EQ(env.mountinfo_path, "/proc/self/mountinfo");
     }
     testing_support::EnvGuard data("XDG_DATA_HOME", "/abs/data");
-    EXPECT_EQ(shell::environment_from_process().xdg_data_home, "/abs/data");
+    EXPECT_EQ(trash::environment_from_process().xdg_data_home, "/abs/data");
 }
 
 TEST(TrashDirs, CountsHomeAndFixedVolumesButEmptiesEveryVolume)
@@ -141,11 +141,11 @@ TEST(TrashDirs, CountsHomeAndFixedVolumesButEmptiesEveryVolume)
     make_dir(usb + "/.Trash-" + uid, 0700);
     make_dir(net + "/.Trash-" + uid, 0700);
     // The home trash is missing and still listed: it is always counted.
-    const auto volumes = shell::list_volumes(shell::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+    const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
 
-    EXPECT_EQ(shell::trash_dirs_to_count(world.env(), volumes),
+    EXPECT_EQ(trash::trash_dirs_to_count(world.env(), volumes),
               (std::vector<std::string>{world.home_trash(), fixed + "/.Trash/" + uid, fixed + "/.Trash-" + uid}));
-    EXPECT_EQ(shell::all_user_trash_dirs(world.env(), volumes),
+    EXPECT_EQ(trash::all_user_trash_dirs(world.env(), volumes),
               (std::vector<std::string>{world.home_trash(), fixed + "/.Trash/" + uid, fixed + "/.Trash-" + uid,
                                         net + "/.Trash-" + uid, usb + "/.Trash-" + uid}));
 }
@@ -161,8 +161,8 @@ TEST(TrashDirs, ListsAFolderReachedTwoWaysOnce)
     make_dir(fixed + "/.Trash-" + uid, 0700);
     make_dir(world.path("home/.local/share"));
     fs::create_directory_symlink(fixed + "/.Trash-" + uid, world.home_trash());
-    const auto volumes = shell::list_volumes(shell::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
-    EXPECT_EQ(shell::trash_dirs_to_count(world.env(), volumes), std::vector<std::string>{fixed + "/.Trash-" + uid});
+    const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+    EXPECT_EQ(trash::trash_dirs_to_count(world.env(), volumes), std::vector<std::string>{fixed + "/.Trash-" + uid});
 }
 
 TEST(TrashDirs, ATrashWhoseFilesOrInfoIsNoRealFolderIsLeftOutAndNamed)
@@ -181,17 +181,17 @@ TEST(TrashDirs, ATrashWhoseFilesOrInfoIsNoRealFolderIsLeftOutAndNamed)
     make_dir(fixed + "/.Trash-" + uid, 0700);
     testing_support::write_file(fixed + "/.Trash-" + uid + "/info", "");
     make_dir(usb + "/.Trash-" + uid, 0700);
-    const auto volumes = shell::list_volumes(shell::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+    const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
 
-    std::vector<shell::UnusableTrash> unusable;
-    EXPECT_EQ(shell::trash_dirs_to_count(world.env(), volumes, &unusable), std::vector<std::string>{});
+    std::vector<trash::UnusableTrash> unusable;
+    EXPECT_EQ(trash::trash_dirs_to_count(world.env(), volumes, &unusable), std::vector<std::string>{});
     std::vector<std::string> named;
     for (const auto& trash : unusable)
         named.push_back(trash.path + ": " + trash.reason);
     EXPECT_EQ(named, (std::vector<std::string>{
                          world.home_trash() + "/files: A link, not a folder; this trash is left alone",
                          fixed + "/.Trash-" + uid + "/info: Not a folder; this trash is left alone"}));
-    EXPECT_EQ(shell::all_user_trash_dirs(world.env(), volumes), std::vector<std::string>{usb + "/.Trash-" + uid});
+    EXPECT_EQ(trash::all_user_trash_dirs(world.env(), volumes), std::vector<std::string>{usb + "/.Trash-" + uid});
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include "tests/support/mountinfo_text.h"
 
-#include "shell/bin_counter.h"
-#include "shell/linux/bin_counter_hooks.h"
-#include "shell/linux/mount_table.h"
-#include "shell/linux/trash_dirs.h"
-#include "shell/linux/volumes.h"
+#include "trash/trash_counter.h"
+#include "trash/linux/trash_counter_hooks.h"
+#include "trash/linux/mount_table.h"
+#include "trash/linux/trash_dirs.h"
+#include "trash/linux/volumes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +37,7 @@ TrashWorld::TrashWorld()
     write_mount_table();
 }
 
-std::string TrashWorld::home_trash() const { return shell::home_trash_dir(env_); }
+std::string TrashWorld::home_trash() const { return trash::home_trash_dir(env_); }
 
 std::string escape_mount_path(const std::string& path) { return testing_support::escape_mountinfo_field(path); }
 
@@ -101,12 +101,12 @@ void add_items(const std::string& trash_dir, int count, const std::string& prefi
     }
 }
 
-std::uint64_t fresh_count(const shell::TrashEnvironment& env)
+std::uint64_t fresh_count(const trash::TrashEnvironment& env)
 {
-    const auto volumes = shell::list_volumes(shell::read_mount_table(env.mountinfo_path), env.sysfs_root);
+    const auto volumes = trash::list_volumes(trash::read_mount_table(env.mountinfo_path), env.sysfs_root);
     std::uint64_t total = 0;
-    for (const std::string& dir : shell::trash_dirs_to_count(env, volumes))
-        total += shell::count_trashinfo_entries(dir);
+    for (const std::string& dir : trash::trash_dirs_to_count(env, volumes))
+        total += trash::count_trashinfo_entries(dir);
     return total;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/linux/environment.h"
+#include "trash/linux/environment.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdint>
@@ -17,7 +17,7 @@ public:
 
     const std::string& root() const { return temp_.path(); }
     std::string path(const std::string& name) const { return temp_ / name; }
-    shell::TrashEnvironment env() const { return env_; }
+    trash::TrashEnvironment env() const { return env_; }
     std::string home_trash() const;
 
     // A folder at `name` listed in the mount table as `fs_type` on device
@@ -40,7 +40,7 @@ private:
     };
 
     testing_support::TempDir temp_;
-    shell::TrashEnvironment env_;
+    trash::TrashEnvironment env_;
     std::vector<Line> lines_;
     int next_id_ = 100;
 };
@@ -51,7 +51,7 @@ void add_items(const std::string& trash_dir, int count, const std::string& prefi
 void make_dir(const std::string& path, unsigned mode = 0755);
 
 // What a full pass over every counted trash finds now, without any cache.
-std::uint64_t fresh_count(const shell::TrashEnvironment& env);
+std::uint64_t fresh_count(const trash::TrashEnvironment& env);
 
 // The mountinfo form of a path: space, tab, newline and backslash as octal escapes.
 std::string escape_mount_path(const std::string& path);

@@ -1,4 +1,4 @@
-#include "shell/linux/volumes.h"
+#include "trash/linux/volumes.h"
 #include "tests/trash_count/trash_world.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +13,12 @@ namespace {
 
 using trash_count_test::TrashWorld;
 
-std::vector<shell::Volume> volumes_of(const TrashWorld& world)
+std::vector<trash::Volume> volumes_of(const TrashWorld& world)
 {
-    return shell::list_volumes(shell::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+    return trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
 }
 
-std::optional<shell::Volume> find_volume(const std::vector<shell::Volume>& volumes, const std::string& top)
+std::optional<trash::Volume> find_volume(const std::vector<trash::Volume>& volumes, const std::string& top)
 {
     for (const auto& volume : volumes)
         if (volume.top_dir == top)
@@ -148,13 +148,13 @@ protected:
 
     std::string top_of(const std::string& path) const
     {
-        const shell::Volume* volume = shell::volume_of(path, volumes_);
+        const trash::Volume* volume = trash::volume_of(path, volumes_);
         return volume ? volume->top_dir : "(none)";
     }
 
     TrashWorld world_;
     std::string outer_, inner_;
-    std::vector<shell::Volume> volumes_;
+    std::vector<trash::Volume> volumes_;
 };
 
 TEST_F(VolumeOf, FindsTheLongestMountPointOfTheRealLocation)
@@ -220,8 +220,8 @@ TEST(VolumeOfMounted, TakesTheListedMountOnThePathsOwnDevice)
     world.add_volume("t/a", 0, 91, "tmpfs");
     const auto volumes = volumes_of(world);
 
-    const shell::Volume* through_bind = shell::volume_of(t + "/a/b/file", volumes);
-    const shell::Volume* direct = shell::volume_of(t + "/a/file", volumes);
+    const trash::Volume* through_bind = trash::volume_of(t + "/a/b/file", volumes);
+    const trash::Volume* direct = trash::volume_of(t + "/a/file", volumes);
     ASSERT_NE(through_bind, nullptr);
     EXPECT_EQ(through_bind->top_dir, t);
     ASSERT_NE(direct, nullptr);

@@ -1,8 +1,8 @@
 // Opening the trash: which programs are started, with which arguments, and
 // that the real runner starts programs without a shell and reaps them.
-#include "shell/linux/open_trash.h"
+#include "desktop/linux/open_trash.h"
 
-#include "shell/windows/bin_commands.h"
+#include "desktop/windows/bin_commands.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/trash_ops/trash_fixture.h"
@@ -50,7 +50,7 @@ TEST_F(OpenTrash, TriesTrashUrlOpenersThenTheFilesFolder)
     for (const auto& c : cases) {
         SCOPED_TRACE(n++);
         std::vector<Argv> started;
-        const Argv opened = shell::open_trash(env_, [&](const Argv& argv) {
+        const Argv opened = desktop::open_trash(env_, [&](const Argv& argv) {
             started.push_back(argv);
             const auto found = c.status.find(argv);
             return found == c.status.end() ? 0 : found->second;
@@ -70,7 +70,7 @@ TEST_F(OpenTrash, AFolderThatCannotBeMadeIsLogged)
 {
     write_file(home_trash(), "a file where the trash folder belongs");
     const LogCapture log;
-    shell::open_trash(env_, [](const Argv& argv) { return argv.back() == "trash:///" ? 1 : 0; });
+    desktop::open_trash(env_, [](const Argv& argv) { return argv.back() == "trash:///" ? 1 : 0; });
     ASSERT_EQ(LogCapture::lines.size(), 2u);
     EXPECT_EQ(LogCapture::lines[0], "cannot create " + home_trash() + "/files: Not a directory");
 }
@@ -79,13 +79,13 @@ TEST(RunProgramAndWait, StartsWithoutAShellAndGivesTheExitStatus)
 {
     testing_support::TempDir tmp;
     const std::string out = tmp / "args";
-    EXPECT_EQ(shell::run_program_and_wait({"true"}), 0);
-    EXPECT_EQ(shell::run_program_and_wait({"false"}), 1);
-    EXPECT_EQ(shell::run_program_and_wait({"trashlet-no-such-program"}), -1);
-    EXPECT_EQ(shell::run_program_and_wait({}), -1);
+    EXPECT_EQ(desktop::run_program_and_wait({"true"}), 0);
+    EXPECT_EQ(desktop::run_program_and_wait({"false"}), 1);
+    EXPECT_EQ(desktop::run_program_and_wait({"trashlet-no-such-program"}), -1);
+    EXPECT_EQ(desktop::run_program_and_wait({}), -1);
     // Shell syntax in an argument stays a plain argument.
     const std::string tricky = "a b; touch " + tmp / "pwned" + " $(id)";
-    EXPECT_EQ(shell::run_program_and_wait({"sh", "-c", "printf '%s' \"$1\" > \"$0\"", out, tricky}), 0);
+    EXPECT_EQ(desktop::run_program_and_wait({"sh", "-c", "printf '%s' \"$1\" > \"$0\"", out, tricky}), 0);
     EXPECT_EQ(read_file(out), tricky);
     EXPECT_FALSE(exists_no_follow(tmp / "pwned"));
 }
@@ -100,7 +100,7 @@ TEST_F(OpenTrash, InTheBackgroundAStubFileManagerGetsTrashUrlAndIsReaped)
     ::chmod((bin + "/xdg-open").c_str(), 0755);
     EnvGuard path("PATH", bin + ":/usr/bin:/bin");
 
-    shell::open_trash_in_background(env_);
+    desktop::open_trash_in_background(env_);
     bool reaped = false;
     for (int i = 0; i < 500 && !reaped; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -114,7 +114,7 @@ TEST_F(OpenTrash, InTheBackgroundAStubFileManagerGetsTrashUrlAndIsReaped)
 
 TEST(WindowsBinCommands, AnythingButNoneOpensTheBinInsideMyComputer)
 {
-    using namespace shell::windows_bin;
+    using namespace desktop::windows_bin;
     const struct {
         std::string_view probed;
         std::string_view command;

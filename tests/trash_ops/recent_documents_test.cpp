@@ -1,5 +1,5 @@
 // Clearing the recent-files list.
-#include "shell/linux/recent_documents.h"
+#include "desktop/linux/recent_documents.h"
 
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
@@ -34,7 +34,7 @@ protected:
     }
     void expect_valid_empty_list(const std::string& path)
     {
-        EXPECT_EQ(read_file(path), shell::kEmptyRecentDocuments);
+        EXPECT_EQ(read_file(path), desktop::kEmptyRecentDocuments);
         if (have_program("xmllint")) {
             const auto lint = run_tool({"xmllint", "--noout", path});
             EXPECT_EQ(lint.status, 0) << lint.out;
@@ -45,12 +45,12 @@ protected:
 
 TEST_F(RecentDocuments, PopulatedListBecomesAValidEmptyOneAndTheDocumentsStay)
 {
-    const std::string list = shell::recent_documents_path(env_);
+    const std::string list = desktop::recent_documents_path(env_);
     ASSERT_EQ(list, data_ + "/recently-used.xbel");
     write_file(list, populated_list());
     ASSERT_EQ(::chmod(list.c_str(), 0640), 0);
 
-    const auto result = shell::clear_recent_documents(list);
+    const auto result = desktop::clear_recent_documents(list);
     ASSERT_TRUE(result.ok) << result.message;
     expect_valid_empty_list(list);
     struct stat st {};
@@ -64,8 +64,8 @@ TEST_F(RecentDocuments, PopulatedListBecomesAValidEmptyOneAndTheDocumentsStay)
 TEST_F(RecentDocuments, MissingListStaysMissingAndDefaultsToLocalShare)
 {
     env_.xdg_data_home.clear();
-    EXPECT_EQ(shell::recent_documents_path(env_), home_ + "/.local/share/recently-used.xbel");
-    const auto result = shell::clear_recent_documents(shell::recent_documents_path(env_));
+    EXPECT_EQ(desktop::recent_documents_path(env_), home_ + "/.local/share/recently-used.xbel");
+    const auto result = desktop::clear_recent_documents(desktop::recent_documents_path(env_));
     EXPECT_TRUE(result.ok) << result.message;
     EXPECT_FALSE(exists_no_follow(home_ + "/.local/share/recently-used.xbel"));
 }
@@ -76,7 +76,7 @@ TEST_F(RecentDocuments, LinkedListIsClearedWhereItLivesAndTheLinkStays)
     write_file(real, populated_list());
     const std::string list = data_ + "/recently-used.xbel";
     ASSERT_EQ(::symlink(real.c_str(), list.c_str()), 0);
-    ASSERT_TRUE(shell::clear_recent_documents(list).ok);
+    ASSERT_TRUE(desktop::clear_recent_documents(list).ok);
     struct stat st {};
     ASSERT_EQ(::lstat(list.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -89,7 +89,7 @@ TEST_F(RecentDocuments, UnwritableFolderIsAnErrorAndKeepsTheList)
     write_file(list, populated_list());
     if (!trash_ops_testing::set_immutable(data_, true))
         GTEST_SKIP() << "chattr +i is not available here";
-    const auto result = shell::clear_recent_documents(list);
+    const auto result = desktop::clear_recent_documents(list);
     trash_ops_testing::set_immutable(data_, false);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.message.find(data_), std::string::npos) << result.message;

@@ -1,7 +1,7 @@
 // Emptying every trash of the user, and deleting for good.
-#include "shell/linux/trash_empty.h"
-#include "shell/linux/trash_empty_hooks.h"
-#include "shell/linux/trash_put.h"
+#include "trash/linux/trash_empty.h"
+#include "trash/linux/trash_empty_hooks.h"
+#include "trash/linux/trash_put.h"
 
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
@@ -43,10 +43,10 @@ using Names = std::vector<std::string>;
 // Hooks whose clock is two leftover ages ahead: every half item is then old
 // enough to be a leftover, so what keeps one is the listing's order and the
 // checks at deletion, not its age.
-shell::TrashEmptyHooks aged()
+trash::TrashEmptyHooks aged()
 {
-    shell::TrashEmptyHooks hooks;
-    hooks.clock = [] { return static_cast<std::int64_t>(std::time(nullptr)) + 2 * shell::kLeftoverInfoAge; };
+    trash::TrashEmptyHooks hooks;
+    hooks.clock = [] { return static_cast<std::int64_t>(std::time(nullptr)) + 2 * trash::kLeftoverInfoAge; };
     return hooks;
 }
 
@@ -158,13 +158,13 @@ TEST_F(TrashEmpty, EmptiesHomeAndVolumeTrashesKeepingWhatLinksPointTo)
     make_read_only_tree(trash2 + "/files/v2");
     make_info(trash2, "v2");
 
-    const auto listing = shell::list_user_trash_contents(env_);
+    const auto listing = trash::list_user_trash_contents(env_);
     EXPECT_EQ(listing.item_count(), 6u);   // file.txt, tree, link, ghost, v1, v2
     EXPECT_EQ(listing.entry_count(), 7u);  // and the orphan
 
     std::vector<std::pair<std::size_t, std::size_t>> progress;
     // Later than a leftover age: the orphan, just made, is old by then.
-    const auto failures = shell::empty_trash(
+    const auto failures = trash::empty_trash(
         listing, [&](std::size_t done, std::size_t total) { progress.emplace_back(done, total); }, {}, aged());
     for (const auto& f : failures) {
         ADD_FAILURE() << f.path << ": " << f.message;
@@ -195,7 +195,7 @@ TEST_F(TrashEmpty, AnItemThatCannotBeDeletedKeepsItsInfoFile)
     make_info(home, "free");
     if (!set_immutable(home + "/files/stuck/pinned", true))
         GTEST_SKIP() << "chattr +i is not available here";
-    const auto failures = shell::empty_trash(shell::list_trash_contents({home}));
+    const auto failures = trash::empty_trash(trash::list_trash_contents({home}));
     set_immutable(home + "/files/stuck/pinned", false);
 
     ASSERT_EQ(failures.size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(TrashEmpty, OpensUpTheUsersOwnReadOnlyFoldersWhenNotRoot)
     const int status = status_of_child([&] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
             return 2;
-        return shell::empty_trash(shell::list_trash_contents({home})).empty() ? 0 : 1;
+        return trash::empty_trash(trash::list_trash_contents({home})).empty() ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(names_in(home + "/files"), Names {});
@@ -242,10 +242,10 @@ TEST_F(TrashEmpty, EmptiesWhatTrashPutAndGioTrashPut)
     ASSERT_EQ(run_tool({"trash-put", by_cli}, tool_env()).status, 0);
     ASSERT_EQ(run_tool({"gio", "trash", by_gio, work_ + "/dir by gio"}, tool_env()).status, 0);
 
-    const auto listing = shell::list_user_trash_contents(env_);
+    const auto listing = trash::list_user_trash_contents(env_);
     EXPECT_EQ(listing.item_count(), 3u);
     EXPECT_NE(trash_list(), "");
-    EXPECT_TRUE(shell::empty_trash(listing).empty());
+    EXPECT_TRUE(trash::empty_trash(listing).empty());
     EXPECT_EQ(trash_list(), "");
     EXPECT_EQ(names_in(home_trash() + "/files"), Names {});
 }
@@ -258,11 +258,11 @@ TEST_F(TrashEmpty, ItemsTrashedAfterTheListingStay)
     make_trash(home);
     write_file(home + "/files/old", "old");
     make_info(home, "old");
-    const auto listing = shell::list_trash_contents({home});
+    const auto listing = trash::list_trash_contents({home});
     write_file(home + "/files/new", "new");
     make_info(home, "new");
 
-    EXPECT_TRUE(shell::empty_trash(listing).empty());
+    EXPECT_TRUE(trash::empty_trash(listing).empty());
     EXPECT_EQ(names_in(home + "/files"), Names {"new"});
     EXPECT_EQ(names_in(home + "/info"), Names {"new.trashinfo"});
 }
@@ -295,7 +295,7 @@ TEST_F(TrashEmpty, ItemsPeersTrashInTheMiddleOfTheListingStay)
     }
     const std::string by_cli = make_file("by-trash-put", "1");
     const std::string by_gio = make_file("by-gio", "2");
-    shell::TrashEmptyHooks hooks = aged();
+    trash::TrashEmptyHooks hooks = aged();
     int peers_ran = 0;
     hooks.between_reads = [&](const std::string& trash) {
         EXPECT_EQ(trash, home);
@@ -303,12 +303,12 @@ TEST_F(TrashEmpty, ItemsPeersTrashInTheMiddleOfTheListingStay)
         EXPECT_EQ(run_tool({"gio", "trash", by_gio}, tool_env()).status, 0);
         ++peers_ran;
     };
-    const auto listing = shell::list_trash_contents({home}, hooks);
+    const auto listing = trash::list_trash_contents({home}, hooks);
     ASSERT_EQ(peers_ran, 1);
     ASSERT_FALSE(exists_no_follow(by_cli));
     ASSERT_FALSE(exists_no_follow(by_gio));
 
-    EXPECT_TRUE(shell::empty_trash(listing, {}, {}, hooks).empty());
+    EXPECT_TRUE(trash::empty_trash(listing, {}, {}, hooks).empty());
     expect_whole(home, {"old1", "old2"}, false);
     expect_whole(home, {"by-trash-put", "by-gio"}, true);
     EXPECT_EQ(read_file(home + "/files/by-trash-put"), "1");
@@ -346,7 +346,7 @@ TEST_F(TrashEmpty, AnItemRestoredAndTrashedAgainWhileTheQuestionIsOpenStays)
         ASSERT_EQ(run_tool({"trash-put", report, other}, tool_env()).status, 0);
         struct stat trashed {};
         ASSERT_EQ(::lstat((home + "/files/report.txt").c_str(), &trashed), 0);
-        const auto listing = shell::list_trash_contents({home});
+        const auto listing = trash::list_trash_contents({home});
         ASSERT_EQ(listing.item_count(), 2u);
 
         if (c.by_trash_restore) {
@@ -365,7 +365,7 @@ TEST_F(TrashEmpty, AnItemRestoredAndTrashedAgainWhileTheQuestionIsOpenStays)
         ASSERT_EQ(::lstat((home + "/files/report.txt").c_str(), &retrashed), 0) << "trashed under its old name";
         EXPECT_EQ(retrashed.st_ino, trashed.st_ino) << "the same file, the same inode";
 
-        EXPECT_TRUE(shell::empty_trash(listing).empty());
+        EXPECT_TRUE(trash::empty_trash(listing).empty());
         expect_whole(home, {"report.txt"}, true);
         expect_whole(home, {"other.txt"}, false);
         EXPECT_EQ(read_file(home + "/files/report.txt"), "report");
@@ -418,10 +418,10 @@ TEST_F(TrashEmpty, AnItemWithAHalfChangedSinceTheListingStaysWhole)
             write_file(home + "/files/" + name, name);
             make_info(home, name);
         }
-        const auto listing = shell::list_trash_contents({home});
+        const auto listing = trash::list_trash_contents({home});
         c.change(home);
         // Late enough that age keeps nothing: the identity of both halves does.
-        EXPECT_TRUE(shell::empty_trash(listing, {}, {}, aged()).empty());
+        EXPECT_TRUE(trash::empty_trash(listing, {}, {}, aged()).empty());
         EXPECT_EQ(exists_no_follow(home + "/files/doc"), c.file_stays);
         EXPECT_EQ(exists_no_follow(info(home)), c.info_stays);
         expect_whole(home, {"plain"}, false);
@@ -454,12 +454,12 @@ TEST_F(TrashEmpty, AFileWithoutInfoGoesOnlyWhenItStillHasNoneAndDidNotJustArrive
         run_tool({"rm", "-rf", home});
         make_trash(home);
         write_file(home + "/files/stray", "stray");
-        const auto listing = shell::list_trash_contents({home});
+        const auto listing = trash::list_trash_contents({home});
         ASSERT_EQ(listing.entry_count(), 1u);
         EXPECT_EQ(listing.item_count(), 0u);
         if (c.after_listing)
             c.after_listing(home);
-        EXPECT_TRUE(shell::empty_trash(listing, {}, {}, c.late ? aged() : shell::TrashEmptyHooks {}).empty());
+        EXPECT_TRUE(trash::empty_trash(listing, {}, {}, c.late ? aged() : trash::TrashEmptyHooks {}).empty());
         EXPECT_EQ(exists_no_follow(home + "/files/stray"), c.stays);
     }
 }
@@ -497,8 +497,8 @@ TEST_F(TrashEmpty, AKillAtAnyMomentLeavesAtMostOneItemIncomplete)
         done->store(0);
         const pid_t child = ::fork();
         if (child == 0) {
-            const auto listing = shell::list_trash_contents({home});
-            shell::empty_trash(listing, [&](std::size_t n, std::size_t) { done->store(n); });
+            const auto listing = trash::list_trash_contents({home});
+            trash::empty_trash(listing, [&](std::size_t n, std::size_t) { done->store(n); });
             for (;;)
                 ::pause();  // ended by the kill in any case
         }
@@ -553,7 +553,7 @@ TEST_F(TrashEmpty, EmptiesATenThousandLevelTreeWithFewOpenFiles)
         const rlimit few {256, 256};
         if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
             return 2;
-        const auto failures = shell::empty_trash(shell::list_trash_contents({home}));
+        const auto failures = trash::empty_trash(trash::list_trash_contents({home}));
         return failures.empty() ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
@@ -582,13 +582,13 @@ TEST_F(TrashEmpty, AStopEndsBetweenItemsAndLeavesEveryItemWhole)
     write_file(home + "/files/stray", "s");
     write_file(other + "/files/x", "x");
     make_info(other, "x");
-    const auto listing = shell::list_trash_contents({home, other});
+    const auto listing = trash::list_trash_contents({home, other});
 
     for (const std::size_t stop_after : {std::size_t {0}, std::size_t {2}, std::size_t {6}}) {
         SCOPED_TRACE(stop_after);
         std::size_t asked = 0;
         std::size_t reported = 0;
-        EXPECT_TRUE(shell::empty_trash(
+        EXPECT_TRUE(trash::empty_trash(
                         listing, [&](std::size_t done, std::size_t) { reported = done; },
                         [&] { return ++asked > stop_after; }, aged())
                         .empty());
@@ -620,7 +620,7 @@ TEST_F(TrashEmpty, WhatIsTrashedUnderAListedNameAfterTheListingStays)
         std::function<void(const std::string& home, const std::string& newcomer)> after_listing;
     };
     const auto put_ours = [this](const std::string& path) {
-        shell::TrashPutter putter(env_);
+        trash::TrashPutter putter(env_);
         ASSERT_TRUE(putter.trash(path).trashed());
     };
     const Case cases[] = {
@@ -652,10 +652,10 @@ TEST_F(TrashEmpty, WhatIsTrashedUnderAListedNameAfterTheListingStays)
         make_dir(work_ + "/new");
         const std::string newcomer = make_file("new/doc", "new");
         c.before_listing(home);
-        const auto listing = shell::list_trash_contents({home});
+        const auto listing = trash::list_trash_contents({home});
         c.after_listing(home, newcomer);
 
-        EXPECT_TRUE(shell::empty_trash(listing).empty());
+        EXPECT_TRUE(trash::empty_trash(listing).empty());
         EXPECT_EQ(names_in(home + "/files"), Names {"doc"});
         EXPECT_EQ(names_in(home + "/info"), Names {"doc.trashinfo"});
         if (exists_no_follow(home + "/files/doc"))
@@ -684,7 +684,7 @@ TEST_F(TrashEmpty, EmptyingWhileAnotherProcessTrashesLeavesNoItemWithoutItsInfoF
 
     const pid_t writer = ::fork();
     if (writer == 0) {
-        shell::TrashPutter putter(env_);
+        trash::TrashPutter putter(env_);
         bool all = true;
         for (const auto& result : putter.trash_all(paths))
             all = all && result.trashed();
@@ -696,10 +696,10 @@ TEST_F(TrashEmpty, EmptyingWhileAnotherProcessTrashesLeavesNoItemWithoutItsInfoF
     int status = 0;
     bool items_seen = false;
     while (!items_seen && ::waitpid(writer, &status, WNOHANG) == 0) {
-        const auto listing = shell::list_trash_contents({home});
+        const auto listing = trash::list_trash_contents({home});
         for (const auto& entry : listing.dirs.front().entries)
             items_seen = items_seen || entry.has_file;
-        failures += shell::empty_trash(listing).size();
+        failures += trash::empty_trash(listing).size();
     }
     if (items_seen)
         ::waitpid(writer, &status, 0);
@@ -734,9 +734,9 @@ TEST_F(TrashEmpty, AnInfoFileWithoutItsItemIsALeftoverOnlyOnceItIsAMinuteOld)
     make_info(home, "late");  // an old reservation whose item arrives after the listing
     set_age(home + "/info/late.trashinfo", 3600);
 
-    const auto listing = shell::list_trash_contents({home});
+    const auto listing = trash::list_trash_contents({home});
     write_file(home + "/files/late", "late");
-    EXPECT_TRUE(shell::empty_trash(listing).empty());
+    EXPECT_TRUE(trash::empty_trash(listing).empty());
     for (const auto& c : cases)
         EXPECT_NE(exists_no_follow(home + "/info/" + c.name + ".trashinfo"), c.leftover) << c.name;
     EXPECT_EQ(names_in(home + "/files"), Names {"late"});
@@ -789,7 +789,7 @@ TEST_F(TrashEmpty, NeverGoesIntoAFileSystemMountedInATrashedFolder)
         const std::string before = checksums_under(watched);
         ASSERT_NE(before, "");
 
-        const auto failures = shell::empty_trash(shell::list_trash_contents({home}));
+        const auto failures = trash::empty_trash(trash::list_trash_contents({home}));
         EXPECT_EQ(checksums_under(watched), before);
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].path, mount_point);
@@ -807,7 +807,7 @@ TEST_F(TrashEmpty, NeverGoesIntoAFileSystemMountedInATrashedFolder)
     ASSERT_EQ(run_tool({"mkdir", "-p", doomed + "/mnt"}).status, 0);
     ASSERT_EQ(::mount(precious.c_str(), (doomed + "/mnt").c_str(), nullptr, MS_BIND, nullptr), 0);
     const std::string before = checksums_under(precious);
-    const auto failures = shell::delete_permanently(doomed);
+    const auto failures = trash::delete_permanently(doomed);
     EXPECT_EQ(checksums_under(precious), before);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].path, doomed + "/mnt");
@@ -816,9 +816,9 @@ TEST_F(TrashEmpty, NeverGoesIntoAFileSystemMountedInATrashedFolder)
 
 TEST_F(TrashEmpty, MissingTrashListsNothingAndEmptiesWithoutFailures)
 {
-    const auto listing = shell::list_trash_contents({tmp_ / "no-such-trash"});
+    const auto listing = trash::list_trash_contents({tmp_ / "no-such-trash"});
     EXPECT_EQ(listing.entry_count(), 0u);
-    EXPECT_TRUE(shell::empty_trash(listing).empty());
+    EXPECT_TRUE(trash::empty_trash(listing).empty());
 }
 
 TEST_F(TrashEmpty, DeletePermanentlyRemovesTreesAndLinksButNeverWhatLinksPointTo)
@@ -832,13 +832,13 @@ TEST_F(TrashEmpty, DeletePermanentlyRemovesTreesAndLinksButNeverWhatLinksPointTo
     const std::string link = work_ + "/link";
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
 
-    EXPECT_TRUE(shell::delete_permanently(tree).empty());
-    EXPECT_TRUE(shell::delete_permanently(link + "/").empty());
+    EXPECT_TRUE(trash::delete_permanently(tree).empty());
+    EXPECT_TRUE(trash::delete_permanently(link + "/").empty());
     EXPECT_FALSE(exists_no_follow(tree));
     EXPECT_FALSE(exists_no_follow(link));
     EXPECT_EQ(read_file(target + "/precious"), "p");
-    EXPECT_EQ(shell::delete_permanently("/").size(), 1u);
-    EXPECT_EQ(shell::delete_permanently(work_ + "/..").size(), 1u);
+    EXPECT_EQ(trash::delete_permanently("/").size(), 1u);
+    EXPECT_EQ(trash::delete_permanently(work_ + "/..").size(), 1u);
     EXPECT_TRUE(exists_no_follow(work_));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/linux/environment.h"
+#include "trash/linux/environment.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ protected:
     std::string home_;
     std::string data_;
     std::string work_;
-    shell::TrashEnvironment env_;
+    trash::TrashEnvironment env_;
 };
 
 // Sorted names in a folder (empty when it does not exist).

@@ -3,10 +3,10 @@
 // while files/ and info/ of a trash must be real folders, else that trash is
 // left alone by all four. A "precious" folder outside the trash must never
 // change.
-#include "shell/bin_counter.h"
-#include "shell/linux/trash_empty.h"
-#include "shell/linux/trash_put.h"
-#include "shell/linux/volumes.h"
+#include "trash/trash_counter.h"
+#include "trash/linux/trash_empty.h"
+#include "trash/linux/trash_put.h"
+#include "trash/linux/volumes.h"
 
 #include "tests/trash_ops/trash_fixture.h"
 
@@ -88,21 +88,21 @@ TEST_P(TrashLayout, CounterWriterListerAndEmptierAgree)
     const std::string real_trash = c.build(home_trash(), precious_dir, tmp_ / "moved");
     const std::string precious = tree_checksum(precious_dir);
 
-    shell::BinCounter counter(env_);
+    trash::TrashCounter counter(env_);
     EXPECT_EQ(counter.count_items(), c.usable ? 2u : 0u);
 
     const std::string item = make_file("new", "new item");
-    const shell::TrashResult put = shell::TrashPutter(env_, {}).trash(item);
+    const trash::TrashResult put = trash::TrashPutter(env_, {}).trash(item);
     EXPECT_EQ(put.trashed(), c.usable) << put.message;
     EXPECT_EQ(exists_no_follow(item), !c.usable);
     if (c.usable)
         EXPECT_EQ(put.trashed_as, real_trash + "/files/new");
     else
-        EXPECT_EQ(put.outcome, shell::TrashOutcome::Failed) << "an unusable trash offers no deletion for good";
+        EXPECT_EQ(put.outcome, trash::TrashOutcome::Failed) << "an unusable trash offers no deletion for good";
 
-    const shell::TrashListing listing = shell::list_user_trash_contents(env_);
+    const trash::TrashListing listing = trash::list_user_trash_contents(env_);
     EXPECT_EQ(listing.item_count(), c.usable ? 3u : 0u);
-    const auto failures = shell::empty_trash(listing);
+    const auto failures = trash::empty_trash(listing);
     if (c.usable) {
         EXPECT_TRUE(failures.empty()) << failures.front().path << ": " << failures.front().message;
         EXPECT_EQ(names_in(real_trash + "/files"), Names{});

@@ -1,8 +1,8 @@
 // Moving items into the trash: the info file, names, safety rules, volume
 // trashes, and what trash-cli makes of the result.
-#include "shell/linux/trash_put.h"
-#include "shell/linux/trash_empty.h"
-#include "shell/linux/trash_choice.h"
+#include "trash/linux/trash_put.h"
+#include "trash/linux/trash_empty.h"
+#include "trash/linux/trash_choice.h"
 
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
@@ -28,8 +28,8 @@
 
 namespace {
 
-using shell::TrashOutcome;
-using shell::TrashPutter;
+using trash::TrashOutcome;
+using trash::TrashPutter;
 using testing_support::read_file;
 using testing_support::write_file;
 using trash_ops_testing::exists_no_follow;
@@ -60,7 +60,7 @@ TEST(EncodeTrashPath, KeepsUnreservedAndSlashEncodesEverythingElse)
         {"relative/%41", "relative/%2541"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(shell::encode_trash_path(c.raw), c.encoded) << c.raw;
+        EXPECT_EQ(trash::encode_trash_path(c.raw), c.encoded) << c.raw;
 }
 
 TEST(FormatDeletionDate, IsLocalTimeWithDashesAndColons)
@@ -73,16 +73,16 @@ TEST(FormatDeletionDate, IsLocalTimeWithDashesAndColons)
     local.tm_min = 5;
     local.tm_sec = 9;
     local.tm_isdst = -1;
-    EXPECT_EQ(shell::format_deletion_date(std::mktime(&local)), "2024-02-29T07:05:09");
+    EXPECT_EQ(trash::format_deletion_date(std::mktime(&local)), "2024-02-29T07:05:09");
 }
 
 // Which trashes an item may go to, from facts alone: no mounts needed.
 TEST(ChooseTarget, HomeTrashOnItsFileSystemElseTheVolumeTrashesInOrder)
 {
-    using shell::TrashCheck;
-    using Candidates = std::vector<shell::TrashCandidate>;
+    using trash::TrashCheck;
+    using Candidates = std::vector<trash::TrashCandidate>;
     const auto facts = [](std::string item, std::string top, bool top_matches, bool admin) {
-        shell::TrashFacts f;
+        trash::TrashFacts f;
         f.item = std::move(item);
         f.uid = 1000;
         f.home_trash = "/home/u/.local/share/Trash";
@@ -96,7 +96,7 @@ TEST(ChooseTarget, HomeTrashOnItsFileSystemElseTheVolumeTrashesInOrder)
                            {"/vol/.Trash-1000", TrashCheck::CreateIfMissing}};
     const struct {
         const char* name;
-        shell::TrashFacts facts;
+        trash::TrashFacts facts;
         Candidates expected;
     } cases[] = {
         {"no .Trash", facts("/vol/a/b", "/vol", true, false), {{"/vol/.Trash-1000", TrashCheck::CreateIfMissing}}},
@@ -109,11 +109,11 @@ TEST(ChooseTarget, HomeTrashOnItsFileSystemElseTheVolumeTrashesInOrder)
         {"a name that only starts like the top", facts("/volume/a", "/vol", true, true), {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(shell::choose_target(c.facts), c.expected) << c.name;
+        EXPECT_EQ(trash::choose_target(c.facts), c.expected) << c.name;
 
     auto home = facts("/vol/a", "/vol", true, true);
     home.on_home_trash_device = true;
-    EXPECT_EQ(shell::choose_target(home), (Candidates {{"/home/u/.local/share/Trash", TrashCheck::HomeTrash}}));
+    EXPECT_EQ(trash::choose_target(home), (Candidates {{"/home/u/.local/share/Trash", TrashCheck::HomeTrash}}));
 }
 
 class TrashPut : public TrashFixture {};
@@ -135,7 +135,7 @@ TEST_P(TrashPutInterop, TrashCliListsTheExactPathAndRestoresTheBytes)
     EXPECT_FALSE(exists_no_follow(path));
     EXPECT_EQ(result.trashed_as, home_trash() + "/files/" + name);
     const std::string info = read_file(result.info_file);
-    const std::string head = "[Trash Info]\nPath=" + shell::encode_trash_path(path) + "\nDeletionDate=";
+    const std::string head = "[Trash Info]\nPath=" + trash::encode_trash_path(path) + "\nDeletionDate=";
     ASSERT_EQ(info.substr(0, head.size()), head);
     EXPECT_TRUE(std::regex_match(info.substr(head.size()), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n)"))) << info;
 
@@ -242,7 +242,7 @@ TEST_F(TrashPut, AKilledLargeDropLeavesAtMost64InfoFilesWithoutTheirItem)
         std::vector<std::string> paths;
         for (int i = 0; i < kItems; ++i)
             paths.push_back(make_file(folder + "/" + std::to_string(i), std::to_string(i)));
-        shell::TrashEnvironment env = env_;
+        trash::TrashEnvironment env = env_;
         env.xdg_data_home = tmp_ / ("data" + std::to_string(trial));
         ::mkdir(env.xdg_data_home.c_str(), 0700);
         int ready[2];
@@ -376,7 +376,7 @@ TEST_F(TrashPut, AFolderThatHoldsTheTrashIsRefusedBeforeTheTrashIsTouched)
     const std::string holder = work_ + "/holder";
     ASSERT_EQ(run_tool({"mkdir", "-p", holder + "/data"}).status, 0);
     ASSERT_EQ(::symlink((holder + "/data").c_str(), (work_ + "/data-link").c_str()), 0);
-    shell::TrashEnvironment env = env_;
+    trash::TrashEnvironment env = env_;
     env.xdg_data_home = work_ + "/data-link";
     TrashPutter putter(env);
     const auto first = putter.trash(make_file("first", "x"));
@@ -432,7 +432,7 @@ TEST_F(TrashPut, BatchReportsInOrderAndStopsCleanly)
         paths.push_back(make_file("f" + std::to_string(i), std::to_string(i)));
     paths.insert(paths.begin() + 2, work_ + "/missing");
     std::vector<std::size_t> seen;
-    const auto results = TrashPutter(env_).trash_all(paths, [&](std::size_t index, const shell::TrashResult&) {
+    const auto results = TrashPutter(env_).trash_all(paths, [&](std::size_t index, const trash::TrashResult&) {
         seen.push_back(index);
         return index < 6;
     });
@@ -461,14 +461,14 @@ TEST_F(TrashPut, ReservedInfoFilesOutliveALongPauseAndAnEmptying)
     for (int i = 0; i < 12; ++i)
         paths.push_back(make_file("f" + std::to_string(i), std::to_string(i)));
     const std::string info = home_trash() + "/info/";
-    const auto results = TrashPutter(env_).trash_all(paths, [&](std::size_t index, const shell::TrashResult&) {
+    const auto results = TrashPutter(env_).trash_all(paths, [&](std::size_t index, const trash::TrashResult&) {
         if (index == 0) {
             // The pause: the reservations of the items still to move age.
-            const timespec old[2] = {{std::time(nullptr) - 2 * shell::kLeftoverInfoAge, 0},
-                                     {std::time(nullptr) - 2 * shell::kLeftoverInfoAge, 0}};
+            const timespec old[2] = {{std::time(nullptr) - 2 * trash::kLeftoverInfoAge, 0},
+                                     {std::time(nullptr) - 2 * trash::kLeftoverInfoAge, 0}};
             for (int i = 1; i < 12; ++i)
                 EXPECT_EQ(::utimensat(AT_FDCWD, (info + "f" + std::to_string(i) + ".trashinfo").c_str(), old, 0), 0);
-            EXPECT_TRUE(shell::empty_trash(shell::list_trash_contents({home_trash()})).empty());
+            EXPECT_TRUE(trash::empty_trash(trash::list_trash_contents({home_trash()})).empty());
         }
         return true;
     });
@@ -706,7 +706,7 @@ TEST_P(TrashPutNoTrash, DeletingForGoodIsOfferedOnlyWhenNoTrashCanExist)
         const uid_t uid = c.prepare(top, item);
         if (uid == uid_t(-1))
             return "skip: the case cannot be set up here";
-        shell::TrashEnvironment env = env_;
+        trash::TrashEnvironment env = env_;
         env.uid = uid;
         if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
             return "skip: cannot become nobody";

@@ -9,8 +9,8 @@
 #include "framework/ShowRequests.h"
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/Unit1.h"
-#include "shell/instance_lock.h"
-#include "shell/windows/recycle_bin.h"
+#include "desktop/instance_lock.h"
+#include "trash/windows/recycle_bin.h"
 #include "tests/windows/win_test_support.h"
 
 #include <QCoreApplication>
@@ -37,14 +37,14 @@ namespace {
 
 std::uint64_t BinCount()
 {
-    return shell::windows::count_fixed_drive_bins(
-        shell::windows::present_drives_only(shell::windows::shell_drive_queries()));
+    return trash::windows::count_fixed_drive_bins(
+        trash::windows::present_drives_only(trash::windows::shell_drive_queries()));
 }
 
 void EmptyBin()
 {
     const ShellDialogAnswerer yes(IDYES);
-    shell::windows::empty_recycle_bins(nullptr);
+    trash::windows::empty_recycle_bins(nullptr);
 }
 
 class WindowsGadget : public ::testing::Test {
@@ -159,7 +159,7 @@ TEST_F(WindowsGadget, EmptyingAsksTheShellAndShowsTheEmptyBinAfterTheAnimation)
     std::ofstream(IniPath()) << "[Config]\r\nTrayIcon=0\r\n";
     {
         const ShellDialogAnswerer yes(IDYES);
-        ASSERT_EQ(shell::windows::delete_to_recycle_bin(nullptr, {File("x.txt").wstring()}), 0);
+        ASSERT_EQ(trash::windows::delete_to_recycle_bin(nullptr, {File("x.txt").wstring()}), 0);
     }
     const auto form = Start();
     ASSERT_EQ(TForm1Inspector::LastCount(*form), 1);
@@ -209,7 +209,7 @@ namespace {
 // request to the window's thread once.
 TEST(ShowRequests, EachLaterStartReachesTheEventLoopOnce)
 {
-    shell::InstanceLock running("mxTrashletShowRequestsTest", "");
+    desktop::InstanceLock running("mxTrashletShowRequestsTest", "");
     ASSERT_FALSE(running.another_copy_runs());
     int requests = 0;
     const TShowRequests watch(running, [&requests] { ++requests; });
@@ -222,7 +222,7 @@ TEST(ShowRequests, EachLaterStartReachesTheEventLoopOnce)
     process_for(200);
     EXPECT_EQ(requests, 0);
     for (int start = 1; start <= 2; ++start) {
-        const shell::InstanceLock later("mxTrashletShowRequestsTest", "");
+        const desktop::InstanceLock later("mxTrashletShowRequestsTest", "");
         ASSERT_TRUE(later.ask_running_copy_to_show());
         process_for(1000);
         EXPECT_EQ(requests, start);

@@ -1,8 +1,8 @@
 // The Windows backend against the real shell, kernel and registry calls (run
 // under Wine here; where Wine differs from Windows the test says so).
-#include "shell/instance_lock.h"
-#include "shell/windows/open_bin.h"
-#include "shell/windows/recycle_bin.h"
+#include "desktop/instance_lock.h"
+#include "desktop/windows/open_bin.h"
+#include "trash/windows/recycle_bin.h"
 #include "tests/windows/win_test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using shell::windows::DriveQueries;
+using trash::windows::DriveQueries;
 
 namespace {
 
@@ -51,7 +51,7 @@ private:
 
 std::uint64_t CountNow()
 {
-    return shell::windows::count_fixed_drive_bins(shell::windows::present_drives_only(shell::windows::shell_drive_queries()));
+    return trash::windows::count_fixed_drive_bins(trash::windows::present_drives_only(trash::windows::shell_drive_queries()));
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ TEST(FixedDriveCount, VisitsAToZAndSumsOnlyFixedDrivesIn64Bits)
             return std::nullopt;
         return found->second;
     };
-    EXPECT_EQ(shell::windows::count_fixed_drive_bins(queries), 0xFFFFFFFFull + 3 + 2);  // wraps to 4 as 32 bits
+    EXPECT_EQ(trash::windows::count_fixed_drive_bins(queries), 0xFFFFFFFFull + 3 + 2);  // wraps to 4 as 32 bits
     EXPECT_EQ(asked_type, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     EXPECT_EQ(asked_bin, "CEQZ");
 }
@@ -95,7 +95,7 @@ TEST(FixedDriveCount, PresentDrivesOnlyAsksAboutExistingLetters)
     };
     queries.bin_items = [](const std::string&) { return std::optional<std::uint64_t>(1); };
     const DWORD present = GetLogicalDrives();
-    const std::uint64_t total = shell::windows::count_fixed_drive_bins(shell::windows::present_drives_only(queries));
+    const std::uint64_t total = trash::windows::count_fixed_drive_bins(trash::windows::present_drives_only(queries));
     std::string expected;
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         if ((present >> (letter - 'A')) & 1)
@@ -120,7 +120,7 @@ TEST(SourceList, IsDoubleNulTerminatedAndNeverShortensOrRewritesANames)
         {{L""}, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(shell::windows::ansi_source_list(c.paths), c.expected) << c.paths.front().size();
+        EXPECT_EQ(trash::windows::ansi_source_list(c.paths), c.expected) << c.paths.front().size();
 }
 
 TEST(RecycleBin, DroppedItemsAreCountedAndAConfirmationIsAsked)
@@ -136,17 +136,17 @@ TEST(RecycleBin, DroppedItemsAreCountedAndAConfirmationIsAsked)
     const std::uint64_t before = CountNow();
     {
         ShellDialogAnswerer no(IDNO);
-        shell::windows::delete_to_recycle_bin(nullptr, {a.wstring()});
+        trash::windows::delete_to_recycle_bin(nullptr, {a.wstring()});
         EXPECT_GE(no.answered(), 1) << "the shell asks first";
     }
     EXPECT_TRUE(fs::exists(a)) << "declining keeps the file";
     EXPECT_EQ(CountNow(), before);
     {
         ShellDialogAnswerer yes(IDYES);
-        EXPECT_EQ(shell::windows::delete_to_recycle_bin(
+        EXPECT_EQ(trash::windows::delete_to_recycle_bin(
                       nullptr, {a.wstring(), b.wstring(), (folder.path() / L"sub").wstring()}),
                   0);
-        EXPECT_EQ(shell::windows::delete_to_recycle_bin(nullptr, {wide.wstring()}), 0);
+        EXPECT_EQ(trash::windows::delete_to_recycle_bin(nullptr, {wide.wstring()}), 0);
     }
     EXPECT_FALSE(fs::exists(a));
     EXPECT_FALSE(fs::exists(b));
@@ -161,7 +161,7 @@ TEST(RecycleBin, EmptyingAsksAndRemovesTrashedFiles)
     // empties them); what is left after a first emptying is that rest.
     {
         ShellDialogAnswerer yes(IDYES);
-        shell::windows::empty_recycle_bins(nullptr);
+        trash::windows::empty_recycle_bins(nullptr);
     }
     const std::uint64_t rest = CountNow();
     if (!RunsOnWine())
@@ -170,18 +170,18 @@ TEST(RecycleBin, EmptyingAsksAndRemovesTrashedFiles)
     const fs::path a = folder.file(L"gone.txt");
     {
         ShellDialogAnswerer yes(IDYES);
-        ASSERT_EQ(shell::windows::delete_to_recycle_bin(nullptr, {a.wstring()}), 0);
+        ASSERT_EQ(trash::windows::delete_to_recycle_bin(nullptr, {a.wstring()}), 0);
     }
     ASSERT_EQ(CountNow(), rest + 1);
     {
         ShellDialogAnswerer no(IDNO);
-        shell::windows::empty_recycle_bins(nullptr);
+        trash::windows::empty_recycle_bins(nullptr);
         EXPECT_GE(no.answered(), 1) << "flags 0: the shell asks";
     }
     EXPECT_EQ(CountNow(), rest + 1) << "declining empties nothing";
     {
         ShellDialogAnswerer yes(IDYES);
-        shell::windows::empty_recycle_bins(nullptr);
+        trash::windows::empty_recycle_bins(nullptr);
     }
     EXPECT_EQ(CountNow(), rest);
 }
@@ -189,28 +189,28 @@ TEST(RecycleBin, EmptyingAsksAndRemovesTrashedFiles)
 TEST(InstanceLock, TheSecondCopyOfTheNamedMutexIsToldAnotherRuns)
 {
     {
-        const shell::InstanceLock first("mxTrashletTest", "");
+        const desktop::InstanceLock first("mxTrashletTest", "");
         EXPECT_FALSE(first.another_copy_runs());
         HANDLE seen = OpenMutexA(SYNCHRONIZE, FALSE, "mxTrashletTest");
         EXPECT_NE(seen, nullptr) << "a named mutex marks the copy";
         if (seen)
             CloseHandle(seen);
-        const shell::InstanceLock second("mxTrashletTest", "");
+        const desktop::InstanceLock second("mxTrashletTest", "");
         EXPECT_TRUE(second.another_copy_runs());
     }
-    const shell::InstanceLock after("mxTrashletTest", "");
+    const desktop::InstanceLock after("mxTrashletTest", "");
     EXPECT_FALSE(after.another_copy_runs()) << "the mutex goes with its holder";
 }
 
 TEST(InstanceLock, ALaterCopysRequestToShowReachesTheRunningCopy)
 {
-    shell::InstanceLock running("mxTrashletShowTest", "");
+    desktop::InstanceLock running("mxTrashletShowTest", "");
     ASSERT_FALSE(running.another_copy_runs());
     ASSERT_NE(running.show_requests(), -1);
     EXPECT_FALSE(running.take_show_requests()) << "nothing asked yet";
     EXPECT_FALSE(running.ask_running_copy_to_show()) << "it is the running copy";
     for (int start = 0; start < 2; ++start) {
-        const shell::InstanceLock later("mxTrashletShowTest", "");
+        const desktop::InstanceLock later("mxTrashletShowTest", "");
         ASSERT_TRUE(later.another_copy_runs());
         EXPECT_EQ(later.show_requests(), -1);
         EXPECT_TRUE(later.ask_running_copy_to_show());
@@ -252,13 +252,13 @@ TEST(BinRegistration, ProbeReadsTheDefaultValueOfTheBinSubkey)
     for (const Case& c : cases) {
         RegDeleteTreeA(root, "SOFTWARE");
         c.arrange();
-        const auto probed = shell::windows::probe_bin_registration(root);
+        const auto probed = desktop::windows::probe_bin_registration(root);
         EXPECT_EQ(probed.value, c.value) << c.what;
         EXPECT_EQ(probed.error, c.error) << c.what;
     }
     HKEY created = nullptr;
     RegDeleteTreeA(root, "SOFTWARE");
-    shell::windows::probe_bin_registration(root);
+    desktop::windows::probe_bin_registration(root);
     EXPECT_EQ(RegOpenKeyExA(root, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace", 0,
                             KEY_READ, &created),
               ERROR_SUCCESS)
@@ -286,7 +286,7 @@ TEST(RecentDocuments, ClearingEmptiesTheShellsListAndKeepsTheDocuments)
     };
     ASSERT_GE(links(), 1) << "the document was listed";
     const int listed = links();
-    shell::windows::clear_recent_documents();
+    desktop::windows::clear_recent_documents();
     if (RunsOnWine())
         EXPECT_EQ(links(), listed) << "Wine 8 accepts the call but keeps the list; Windows clears it";
     else
