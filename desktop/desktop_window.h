@@ -60,7 +60,7 @@ struct ScreenPoint {
 };
 
 // Where the X server has the window's top left corner, in root window
-// coordinates; nothing when the window is gone.
+// coordinates; nothing when the window is gone or not (yet) viewable.
 std::optional<ScreenPoint> window_position(X11Connection connection, std::uint32_t window);
 
 // ---- Windows ---------------------------------------------------------------

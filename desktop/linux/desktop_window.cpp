@@ -242,6 +242,15 @@ std::optional<ScreenPoint> window_position(X11Connection display, std::uint32_t 
     auto* connection = static_cast<xcb_connection_t*>(display);
     if (!connection || !window)
         return std::nullopt;
+    // Until the window manager has mapped it, a window (a new one, or one
+    // shown again) is not yet where it will be: openbox has it at 0,0 in a
+    // frame that has not moved yet.
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (!viewable)
+        return std::nullopt;
     const xcb_window_t root = root_of(connection, window);
     if (root == XCB_WINDOW_NONE)
         return std::nullopt;

@@ -11,13 +11,15 @@
 #include <QScreen>
 #include <QPointer>
 #include <QThread>
+#include <QVariant>
 #include <QWindow>
 #include <QWidget>
 
 namespace {
 
 constexpr char kToolWindow[] = "trashlet.toolWindow";
-// The toolkit's position for which SettledScreenPosition last waited.
+// The toolkit's position for which SettledScreenPosition last waited, since
+// the window was last shown.
 constexpr char kSettledFor[] = "trashlet.settledFor";
 
 // The X server connection when the program runs on X11, else null.
@@ -69,6 +71,8 @@ protected:
             return false;
         if (watched == window_ && event->type() == QEvent::Show) {
             MarkNativeWindow(x11, window_);
+            // Mapped again, the window is placed anew by the window manager.
+            window_->setProperty(kSettledFor, QVariant());
             // The native window may be a new one (the stay-on-top hint
             // replaces it): watch the one about to be mapped.
             if (QWindow* native = window_->windowHandle(); native && native != watchedNative_) {
@@ -145,6 +149,7 @@ void SetStaysOnTop(QWidget* window, bool stayOnTop)
             MarkNativeWindow(x11, window);
     }
     window->setGeometry(place);
+    window->setProperty(kSettledFor, QVariant());
     if (wasVisible)
         window->show();
 }
@@ -156,20 +161,24 @@ QPoint ScreenPosition(QWidget* window)
 
 QPoint SettledScreenPosition(QWidget* window)
 {
-    std::optional<QPoint> at = ServerPosition(window);
-    if (!at)
+    if (!X11Connection() || !window->isVisible())
         return window->pos();
     const QPoint asked = window->pos();
-    if (window->property(kSettledFor).toPoint() == asked && window->property(kSettledFor).isValid())
+    std::optional<QPoint> at = ServerPosition(window);
+    const QVariant settledFor = window->property(kSettledFor);
+    if (at && settledFor.isValid() && settledFor.toPoint() == asked)
         return *at;
-    // The window manager carries out a move (or refuses it) in its own time.
-    constexpr int kPatienceMs = 250;
+    // The window manager maps a window just shown (a new native window, or
+    // one shown again) and carries out a move, or refuses it, in its own time.
+    constexpr int kMovePatienceMs = 250;
+    constexpr int kMapPatienceMs = 1000;
     QElapsedTimer waited;
     waited.start();
-    while (at && *at != asked && waited.elapsed() < kPatienceMs) {
+    while ((!at && waited.elapsed() < kMapPatienceMs) || (at && *at != asked && waited.elapsed() < kMovePatienceMs)) {
         QThread::msleep(5);
         at = ServerPosition(window);
     }
-    window->setProperty(kSettledFor, asked);
+    if (at)
+        window->setProperty(kSettledFor, asked);
     return at.value_or(asked);
 }

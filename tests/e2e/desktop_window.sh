@@ -4,7 +4,7 @@
 # frame, moved by a drag that saves where it is, out of taskbars and pagers, and
 # on every workspace: still shown after a
 # workspace switch, also after Always on Top replaced its native window and after
-# the tray icon hid and showed it. A window manager that is not installed is
+# the tray icon hid and showed it, each time in its place, which a save holds. A window manager that is not installed is
 # left out and named; with none of the optional ones the script still runs the
 # first two.
 set -uo pipefail
@@ -115,6 +115,8 @@ for wm in "${window_managers[@]}"; do
   e2e_wait_until 3 tray_gadget_shown
   e2e_check_eq "$wm, Always on Top: still named Trashlet" '"Trashlet"' \
     "$(e2e_window_property "$E2E_GADGET_WINDOW" _NET_WM_NAME)"
+  e2e_check_eq "$wm, Always on Top: the window stays and the save holds its place" "400 250 64 64 400 250" \
+    "$(e2e_geometry) $(tray_setting Left) $(tray_setting Top)"
   expect_on_every_workspace "$wm" "Always on Top"
 
   e2e_wait_until 5 tray__has_icon || e2e_fail "$wm: no tray icon"
@@ -124,6 +126,12 @@ for wm in "${window_managers[@]}"; do
   e2e_click "$ix" "$iy"
   e2e_wait_until 3 tray_gadget_shown || e2e_fail "$wm: the tray icon did not show the gadget"
   expect_on_every_workspace "$wm" "hidden and shown from the tray"
+  # A click saves: where the window is after it was shown again.
+  printf '[Config]\nLeft=1\nTop=1\n' >"$E2E_SETTINGS_FILE"
+  e2e_click 432 282
+  tray_wait_settings 3 Left=400 Top=250
+  e2e_check_eq "$wm, shown again from the tray: in its place, and a click saves it" "400 250 64 64 400 250" \
+    "$(e2e_geometry) $(tray_setting Left) $(tray_setting Top)"
 
   e2e_stop_gadget
 done
