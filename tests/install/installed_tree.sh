@@ -15,11 +15,13 @@ check_quiet() {
   shift
   if output=$("$@" 2>&1) && [[ -z "$output" ]]; then pass "$description"; else fail "$description" "$*" "$output"; fi
 }
-for tool in desktop-file-validate appstreamcli groff; do
+for tool in desktop-file-validate appstreamcli groff readelf; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/install-deps installs it)"; exit 77; }
 done
 
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/trashlet-install.XXXXXX")
+# A prefix with bytes beyond ASCII (UTF-8 and a lone Latin-1 byte), spaces
+# and glob characters: the install and the uninstall take every path whole.
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/trashlet-install Müll ü"$'\xfc'" [1]*.XXXXXX")
 # The install below rewrites the build's install_manifest.txt; keep the user's
 # own (from an install to ~/.local, say) so that their uninstall still works.
 manifest=$build/install_manifest.txt
@@ -39,6 +41,13 @@ for file in bin/trashlet share/applications/trashlet.desktop share/man/man1/tras
   if [[ -f "$prefix/$file" ]]; then pass "installs $file"; else fail "installs $file" "missing"; fi
 done
 [[ -x "$prefix/bin/trashlet" ]] && pass "the program is executable" || fail "the program is executable" "mode $(stat -c %a "$prefix/bin/trashlet")"
+# It links only to the system's libraries, so it carries no search path of
+# its own (one relative to $ORIGIN would load a library from beside it).
+if dynamic=$(readelf -d "$prefix/bin/trashlet" 2>&1) && ! grep -qE 'RUNPATH|RPATH' <<<"$dynamic"; then
+  pass "the installed program has no RUNPATH or RPATH"
+else
+  fail "the installed program has no RUNPATH or RPATH" "$(grep -E 'RUNPATH|RPATH' <<<"$dynamic")"
+fi
 
 check_quiet "desktop-file-validate passes the installed entry" \
   desktop-file-validate "$prefix/share/applications/trashlet.desktop"
