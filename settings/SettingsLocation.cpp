@@ -7,6 +7,11 @@
 
 QString SettingsFilePath()
 {
-    const QByteArray executable = QFile::encodeName(QCoreApplication::applicationFilePath());
-    return QFile::decodeName(QByteArray::fromStdString(ini::settings_file_path_for(executable.toStdString())));
+    // Decided once: an uninstall while the gadget runs (its desktop entry
+    // gone, its program file gone) must not send the next save elsewhere.
+    static const QString path = [] {
+        const QByteArray executable = QFile::encodeName(QCoreApplication::applicationFilePath());
+        return QFile::decodeName(QByteArray::fromStdString(ini::settings_file_path_for(executable.toStdString())));
+    }();
+    return path;
 }

@@ -4,7 +4,8 @@
 # the user alone; start-up itself writes nothing. So does a copy installed for one
 # user (<prefix>/bin with <prefix>/share/applications/trashlet.desktop, as
 # `cmake --install --prefix ~/.local` lays it out), although its folder is
-# writable.
+# writable, and it keeps that place for the run, even when it is uninstalled
+# while it runs.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -44,5 +45,13 @@ e2e_click $((x + 40)) $((y + 40))
 e2e_check "installed to ~/.local: a click saves to \$XDG_CONFIG_HOME/trashlet/trashlet.ini" \
   e2e_wait_until 5 test -f "$config/trashlet.ini"
 e2e_check_eq "installed to ~/.local: nothing beside the program" "trashlet" "$(ls -A "$prefix/bin")"
+
+# Uninstalled while it runs (the uninstall removes the program and the desktop
+# entry beside the prefix): the next save still goes to the file it was using.
+rm -f "$config/trashlet.ini" "$prefix/bin/trashlet" "$prefix/share/applications/trashlet.desktop"
+e2e_click $((x + 40)) $((y + 40))
+e2e_check "uninstalled while it runs: a click still saves to \$XDG_CONFIG_HOME/trashlet/trashlet.ini" \
+  e2e_wait_until 5 test -f "$config/trashlet.ini"
+e2e_check_eq "uninstalled while it runs: nothing beside the program" "" "$(ls -A "$prefix/bin")"
 
 e2e_finish
