@@ -18,14 +18,19 @@ struct DisplaySetting {
 };
 
 struct DisplayDecision {
-    bool use_x11 = false;  // run the toolkit on X11 (XWayland in a Wayland session)
+    bool use_x11 = false;  // set the toolkit's platform to X11 (XWayland in a Wayland session)
     std::string error;     // why the program cannot start; empty when it can
 };
 
-// The choice for `setting`: a platform the user chose is taken as it is;
-// otherwise the X display must answer (`x_display_answers`).
+// The choice for `setting`: the X display must answer (`x_display_answers`),
+// unless the user chose a platform other than X11 (xcb), which is taken as it
+// is.
 DisplayDecision DecideDisplay(const DisplaySetting& setting,
                               const std::function<bool(std::string_view display)>& x_display_answers);
+
+// The platform the user chose: the -platform option, else $QT_QPA_PLATFORM;
+// empty for the toolkit's default.
+std::string ChosenPlatform(int argc, const char* const* argv);
 
 // The same over the environment and the command line: picks the toolkit's
 // platform, or writes the reason to `err` and gives the exit status 1.

@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "app/CommandLine.h"
 #include "app/DisplayServer.h"
+#include "app/PlatformStartGuard.h"
 #include "framework/Application.h"
 #include "framework/CloseRequests.h"
 #include "framework/Log.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -36,6 +38,10 @@ int main(int argc, char** argv)
     if (const auto status = AnswerCommandLine(argc, argv, stdout, stderr))
         return *status;
 
+    // Before the lock: a start that cannot reach its display says so, even
+    // beside a running copy.
+    if (const auto status = PrepareDisplayServer(argc, argv, stderr))
+        return *status;
     // The lock's fallbacks are logged as they are taken.
     RouteShellLogToQt();
     desktop::InstanceLock lock("mxTrashlet", RuntimeDir());
@@ -44,8 +50,6 @@ int main(int argc, char** argv)
         lock.ask_running_copy_to_show();
         return 0;
     }
-    if (const auto status = PrepareDisplayServer(argc, argv, stderr))
-        return *status;
     // From here on a logout, a shutdown or `kill` no longer ends the process
     // on the spot: the request waits for the event loop, which closes the
     // gadget as the Exit command does, or for the close deadline. Before any
@@ -59,7 +63,9 @@ int main(int argc, char** argv)
     // art sharp (2x pictures at 2, every pixel doubled at 3 ...). Sizes,
     // positions and the settings stay in the program's own pixels.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    std::optional<PlatformStartGuard> platformStart(std::in_place, ChosenPlatform(argc, argv));
     QApplication qtApplication(argc, argv);
+    platformStart.reset();
     // The gadget can be hidden while a dialog is open; only closing the
     // gadget window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -19,11 +19,9 @@ std::string Env(const char* name)
 std::optional<int> PrepareDisplayServer(int argc, const char* const* argv, std::FILE* err)
 {
     const auto args = std::span<const char* const>(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0);
-    DisplaySetting setting{.platform = QtOptionValue(args, "platform"),
+    DisplaySetting setting{.platform = ChosenPlatform(argc, argv),
                            .display = QtOptionValue(args, "display"),
                            .wayland_display = Env("WAYLAND_DISPLAY")};
-    if (setting.platform.empty())
-        setting.platform = Env("QT_QPA_PLATFORM");
     if (setting.display.empty())
         setting.display = Env("DISPLAY");
     const DisplayDecision decision = DecideDisplay(setting, desktop::x_display_answers);

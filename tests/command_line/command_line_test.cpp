@@ -141,6 +141,19 @@ TEST(ProgramDisplay, WithoutAnXServerSaysWhatIsMissing)
          "Trashlet cannot reach the X display \":9876\".\n"},
         {"the -display option", base + "-u WAYLAND_DISPLAY -u DISPLAY", "-display :9875",
          "Trashlet cannot reach the X display \":9875\".\n"},
+        // X11 chosen by name: the same questions, before the toolkit aborts.
+        {"-platform xcb", base + "-u DISPLAY -u WAYLAND_DISPLAY", "-platform xcb",
+         "Trashlet needs an X display, and there is none (DISPLAY is not set).\n"},
+        {"-platform=xcb", base + "-u DISPLAY -u WAYLAND_DISPLAY", "-platform=xcb",
+         "Trashlet needs an X display, and there is none (DISPLAY is not set).\n"},
+        {"QT_QPA_PLATFORM=xcb", "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb", "",
+         "Trashlet needs an X display, and there is none (DISPLAY is not set).\n"},
+        {"QT_QPA_PLATFORM=xcb and a silent display", "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=:9874", "",
+         "Trashlet cannot reach the X display \":9874\".\n"},
+        // Any other platform is the toolkit's to start; when it cannot, the
+        // program still ends with a message of its own and status 1.
+        {"a platform that does not exist", base + "-u DISPLAY -u WAYLAND_DISPLAY", "--platform bogus",
+         "qt.qpa.plugin: Could not find the Qt platform plugin \"bogus\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +162,9 @@ TEST(ProgramDisplay, WithoutAnXServerSaysWhatIsMissing)
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
         EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
+        if (c.args == std::string("--platform bogus"))
+            EXPECT_NE(run.err.find("Trashlet cannot start on the display platform \"bogus\""), std::string::npos)
+                << run.err;
     }
     rmdir(runtime);
 }
@@ -166,6 +182,13 @@ TEST(DecideDisplay, TakesXWaylandOrSaysWhatIsMissing)
     EXPECT_FALSE(DecideDisplay({.platform = "offscreen"}, answers).use_x11);
     EXPECT_EQ(DecideDisplay({.platform = "wayland", .wayland_display = "wayland-0"}, answers).error, "");
     EXPECT_EQ(asked, 0);
+    // X11 chosen by name must answer too, and the choice is left as it was.
+    EXPECT_NE(DecideDisplay({.platform = "xcb"}, answers).error.find("DISPLAY is not set"), std::string::npos);
+    EXPECT_NE(DecideDisplay({.platform = "xcb:nograb;xcb", .display = ":9"}, answers).error.find("cannot reach"),
+              std::string::npos);
+    EXPECT_FALSE(DecideDisplay({.platform = "xcb", .display = ":1", .wayland_display = "wayland-0"}, answers).use_x11);
+    EXPECT_EQ(DecideDisplay({.platform = "wayland;xcb"}, answers).error, "");
+    asked = 0;
     // A Wayland session with XWayland: X11 through it.
     const DisplayDecision xwayland = DecideDisplay({.display = ":1", .wayland_display = "wayland-0"}, answers);
     EXPECT_TRUE(xwayland.use_x11);
