@@ -46,17 +46,11 @@ void PauseHandlingEvents(int milliseconds)
 
 void TForm1::EmptyTrashlet1Click(QObject*)
 {
-    const bool listed = commands_->EmptyAll(this);
-    const int count = CountBinItems();
-    if (count != 0 && !listed) {
-        // The command was offered for items the listing cannot find: say so
-        // rather than do nothing.
-        throw Exception(QStringLiteral("The trash holds %1 items, but none of them could be found to delete; "
-                                       "its folders may have changed or cannot be read")
-                            .arg(count)
-                            .toStdString());
-    }
-    if (count != 0)
+    commands_->EmptyAll(this);
+    // The count and the emptying take their trashes from one list, so items
+    // still counted now are ones the emptying was to leave (not confirmed,
+    // not deletable, or trashed meanwhile): no animation for them.
+    if (CountBinItems() != 0)
         return;
     Timer2->SetEnabled(false);
     PlayEmptyAnimation();

@@ -19,10 +19,10 @@ public:
     virtual void TrashDropped(QWidget* owner, const QStringList& paths) = 0;
 
     // Empties every trash of the user after one confirmation, with one report
-    // of what could not be deleted. Returns false when nothing was found to
-    // delete, so nothing was asked; throws Exception, naming them, when
-    // nothing was found but trashes had to be left alone.
-    virtual bool EmptyAll(QWidget* owner) = 0;
+    // of what could not be deleted; asks nothing when nothing was found to
+    // delete, and throws Exception, naming them, when nothing was found but
+    // trashes had to be left alone.
+    virtual void EmptyAll(QWidget* owner) = 0;
 
     // Shows the trash in the file manager without waiting for it; throws
     // Exception when the platform says it cannot.

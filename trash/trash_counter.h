@@ -12,11 +12,11 @@ namespace trash {
 // 2^31 -> -2147483648).
 std::int32_t low_32_bits(std::uint64_t total);
 
-struct TrashEnvironment;  // where the trashes are, on Linux (shell/linux/environment.h)
-struct TrashCounterHooks;   // replaceable parts, for tests (shell/linux/trash_counter_hooks.h)
+struct TrashEnvironment;  // where the trashes are, on Linux (trash/linux/environment.h)
+struct TrashCounterHooks;   // replaceable parts, for tests (trash/linux/trash_counter_hooks.h)
 
-// Counts the items of the trashes of the home folder and of the fixed
-// volumes (trash_dirs_to_count), as a 64-bit sum.
+// Counts the items of the counted trashes (on Linux the counted places of
+// trash/linux/trash_places.h), as a 64-bit sum.
 //
 // Repeated counts cost what changed, not what the trashes hold: the platform
 // tells of changes to the counted folders and to the folders on the way to

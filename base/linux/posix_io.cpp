@@ -75,6 +75,27 @@ int read_all(int fd, std::string& text, std::size_t max_bytes)
     }
 }
 
+std::string join(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+bool path_inside(std::string_view path, std::string_view folder)
+{
+    if (folder == "/")
+        return path.size() > 1 && path[0] == '/';
+    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
+int open_folder(int at, const char* name, bool follow)
+{
+    return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+}
+
 int make_dirs(const std::string& path, mode_t mode)
 {
     struct stat st {};

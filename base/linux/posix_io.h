@@ -38,6 +38,17 @@ private:
 // a device that never ends, a folder) gives EINVAL. 0 or errno.
 int open_regular_file(const std::string& path, int flags, UniqueFd& fd, struct ::stat& st);
 
+// `name` in `folder`, with one "/" between them.
+std::string join(std::string_view folder, std::string_view name);
+
+// True when `path` lies below `folder` (both absolute, without trailing "/";
+// a folder is not inside itself).
+bool path_inside(std::string_view path, std::string_view folder);
+
+// Opens the folder `name` in `at` (AT_FDCWD or a folder's descriptor) for
+// reading; a link is followed only when `follow` is set. -1 with errno.
+int open_folder(int at, const char* name, bool follow = false);
+
 // Writes all of `text`, going on after interruptions and short writes.
 int write_all(int fd, std::string_view text);
 

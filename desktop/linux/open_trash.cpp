@@ -2,6 +2,7 @@
 
 #include "base/linux/posix_io.h"
 #include "trash/linux/trash_dirs.h"
+#include "trash/linux/trash_layout.h"
 #include "base/log.h"
 
 #include <cerrno>
@@ -72,12 +73,12 @@ std::vector<std::vector<std::string>> open_trash_commands(const std::string& hom
 std::vector<std::string> open_trash(const trash::TrashEnvironment& env, const ProgramRunner& run)
 {
     const std::string trash = trash::home_trash_dir(env);
-    const std::string files = trash + "/files";
+    const std::string files = trash::trash_layout::files_dir(trash);
     bool folders_made = false;
     for (auto& command : open_trash_commands(files)) {
         if (command.back() == files && !folders_made) {
             // The folder is opened directly: it must exist, as an empty trash may not yet.
-            for (const std::string& folder : {files, trash + "/info"}) {
+            for (const std::string& folder : {files, trash::trash_layout::info_dir(trash)}) {
                 if (const int error = posix::make_dirs(folder, 0700))
                     base::log_warning("cannot create " + folder + ": " + std::strerror(error));
             }

@@ -14,9 +14,9 @@ void FreedesktopTrashCommands::TrashDropped(QWidget* owner, const QStringList& p
     TrashDroppedItems(owner, paths, prompts_);
 }
 
-bool FreedesktopTrashCommands::EmptyAll(QWidget* owner)
+void FreedesktopTrashCommands::EmptyAll(QWidget* owner)
 {
-    return EmptyAllTrashes(owner, prompts_);
+    EmptyAllTrashes(owner, prompts_);
 }
 
 void FreedesktopTrashCommands::OpenTrash()

@@ -10,7 +10,7 @@ public:
     explicit FreedesktopTrashCommands(TrashPrompts prompts = DialogTrashPrompts());
 
     void TrashDropped(QWidget* owner, const QStringList& paths) override;
-    bool EmptyAll(QWidget* owner) override;
+    void EmptyAll(QWidget* owner) override;
     void OpenTrash() override;
     void ClearRecentDocuments() override;
 

@@ -73,14 +73,14 @@ QStringList FailureLines(const std::vector<trash::DeleteFailure>& failures)
 
 }  // namespace
 
-bool EmptyAllTrashes(QWidget* owner, const TrashPrompts& prompts)
+void EmptyAllTrashes(QWidget* owner, const TrashPrompts& prompts)
 {
     const trash::TrashListing listing = trash::list_user_trash_contents(trash::environment_from_process());
     if (listing.entry_count() == 0) {
         if (!listing.unusable.empty())
             throw Exception(("The trash cannot be emptied:\n" + FailureLines(listing.unusable).join(QLatin1Char('\n')))
                                 .toStdString());
-        return false;  // nothing to ask about
+        return;  // nothing to ask about
     }
     const std::size_t items = listing.item_count();
     // Leftovers without an info file are no items of their own.
@@ -88,7 +88,7 @@ bool EmptyAllTrashes(QWidget* owner, const TrashPrompts& prompts)
         : items == 1 ? QStringLiteral("Permanently delete the item in the trash?")
                      : QStringLiteral("Permanently delete all %1 items in the trash?").arg(items);
     if (!prompts.Confirm(owner, QStringLiteral("Empty Trash"), question))
-        return true;
+        return;
 
     std::vector<trash::DeleteFailure> failures;
     BackgroundJob job(owner, QStringLiteral("Empty Trash"), QStringLiteral("Deleting the items in the trash..."));
@@ -97,5 +97,4 @@ bool EmptyAllTrashes(QWidget* owner, const TrashPrompts& prompts)
     });
     if (!failures.empty())
         prompts.ReportFailures(owner, QStringLiteral("Empty Trash"), FailureLines(failures));
-    return true;
 }

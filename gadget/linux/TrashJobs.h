@@ -13,7 +13,6 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths, const TrashProm
 // Empties every trash of the user after one confirmation, with a progress
 // window for long work and one report of what could not be deleted (trashes
 // left alone because their files/ or info/ is no real folder among them).
-// Returns false when the listing found nothing to delete, so nothing was
-// asked; throws Exception, naming them, when nothing was found but such
-// trashes were left alone.
-bool EmptyAllTrashes(QWidget* owner, const TrashPrompts& prompts);
+// Asks nothing when the listing found nothing to delete; throws Exception,
+// naming them, when nothing was found but such trashes were left alone.
+void EmptyAllTrashes(QWidget* owner, const TrashPrompts& prompts);

@@ -38,11 +38,7 @@ public:
     }
 
     // The shell finds what the bins hold and asks about it itself.
-    bool EmptyAll(QWidget* owner) override
-    {
-        trash::windows::empty_recycle_bins(NativeWindow(owner));
-        return true;
-    }
+    void EmptyAll(QWidget* owner) override { trash::windows::empty_recycle_bins(NativeWindow(owner)); }
 
     void OpenTrash() override
     {

@@ -1,5 +1,7 @@
 #include "ini/settings_path.h"
 
+#include "base/linux/posix_io.h"
+
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -8,18 +10,12 @@
 namespace ini {
 namespace {
 
+using posix::join;
+
 std::string_view file_name_of(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string join(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (!path.ends_with('/'))
-        path += '/';
-    return path + std::string(name);
 }
 
 std::string_view env_or_empty(const char* name)

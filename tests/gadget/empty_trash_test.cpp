@@ -206,7 +206,6 @@ protected:
     std::vector<QStringList> reports;
     int opened = 0;
 
-    std::optional<testing_support::EnvGuard> otherData_;
 
 private:
     std::optional<testing_support::EnvGuard> dataHome_;
@@ -350,13 +349,6 @@ TEST_F(TrashCommandsTest, NothingToDeleteThoughTheCommandIsOfferedIsExplained)
         std::function<void()> arrange;
         std::string error;
     } cases[] = {
-        {"the count sees items the listing does not",
-         [this] {
-             // Emptying looks at another data folder than the count does.
-             otherData_.emplace("XDG_DATA_HOME", root.path() + "/other-data");
-         },
-         "The trash holds 2 items, but none of them could be found to delete; its folders may have changed or "
-         "cannot be read."},
         {"the only trash has a link for its files folder",
          [this] {
              const std::string files = root.path() + "/data/Trash/files";
@@ -378,7 +370,6 @@ TEST_F(TrashCommandsTest, NothingToDeleteThoughTheCommandIsOfferedIsExplained)
         EXPECT_EQ(errors, QStringList{QString::fromStdString(c.error)});
         EXPECT_EQ(EntriesIn(root.path() + "/data/Trash/info"), 2u);
         EXPECT_EQ(EntriesIn(root.path() + "/data/Trash/files"), 2u);
-        otherData_.reset();
     }
 }
 

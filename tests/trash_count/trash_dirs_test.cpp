@@ -1,4 +1,5 @@
 #include "trash/linux/trash_dirs.h"
+#include "trash/linux/trash_places.h"
 #include "tests/support/temp_dir.h"
 #include "tests/trash_count/trash_world.h"
 
@@ -17,12 +18,25 @@ namespace fs = std::filesystem;
 
 constexpr uid_t other_uid = 12345;
 
+// The existing trashes the counter and the emptier take from the places.
+std::vector<std::string> counted(const trash::TrashEnvironment& env, const std::vector<trash::Volume>& volumes,
+                                 std::vector<trash::UnusableTrash>* unusable = nullptr)
+{
+    return trash::existing_trash_dirs(trash::trash_places(env, volumes), env, &trash::TrashPlace::counted, unusable);
+}
+
+std::vector<std::string> emptied(const trash::TrashEnvironment& env, const std::vector<trash::Volume>& volumes)
+{
+    return trash::existing_trash_dirs(trash::trash_places(env, volumes), env, &trash::TrashPlace::emptied);
+}
+
 struct DirCase {
     const char* name;
     std::function<void(const std::string& top, const std::string& uid)> setup;
     bool create;
     bool found;           // a directory is returned
     bool exists_after;    // the user's folder exists afterwards
+    int error = 0;        // the reason given when none is returned
 };
 
 void check_made_by_us(const std::string& dir)
@@ -34,10 +48,9 @@ void check_made_by_us(const std::string& dir)
 }
 
 // Runs each case in a fresh top folder: `lookup` must find (or make) the
-// user's folder at `where` exactly when the case says so.
+// user's folder at `where` exactly when the case says so, else say why.
 template <std::size_t N>
-void RunDirCases(const DirCase (&cases)[N],
-                 std::optional<std::string> (*lookup)(const std::string&, uid_t, bool),
+void RunDirCases(const DirCase (&cases)[N], trash::CheckedTrash (*lookup)(const std::string&, uid_t, bool),
                  const std::function<std::string(const std::string& top, const std::string& uid)>& where)
 {
     for (const DirCase& c : cases) {
@@ -48,13 +61,14 @@ void RunDirCases(const DirCase (&cases)[N],
         c.setup(top.path(), uid);
         struct stat st;
         const bool existed = ::lstat(path.c_str(), &st) == 0;
-        const auto dir = lookup(top.path(), ::getuid(), c.create);
-        EXPECT_EQ(dir.has_value(), c.found);
+        const trash::CheckedTrash dir = lookup(path, ::getuid(), c.create);
+        EXPECT_EQ(static_cast<bool>(dir), c.found);
+        EXPECT_EQ(dir.error, c.error);
         if (dir)
-            EXPECT_EQ(*dir, path);
+            EXPECT_EQ(dir.dir, path);
         EXPECT_EQ(::lstat(path.c_str(), &st) == 0, c.exists_after);
         if (dir && !existed)
-            check_made_by_us(*dir);
+            check_made_by_us(dir.dir);
     }
 }
 
@@ -64,25 +78,25 @@ TEST(AdminTrashDir, UsesOnlyAStickyRealDotTrashWithTheUsersOwnFolder)
     const DirCase cases[] = {
         {"sticky, user folder present", [&](auto& top, auto& uid) { sticky(top, uid); make_dir(top + "/.Trash/" + uid, 0700); }, false, true, true},
         {"sticky, user folder made", sticky, true, true, true},
-        {"sticky, user folder missing, not made", sticky, false, false, false},
-        {"not sticky", [](auto& top, auto& uid) { make_dir(top + "/.Trash", 0777); make_dir(top + "/.Trash/" + uid, 0700); }, true, false, true},
+        {"sticky, user folder missing, not made", sticky, false, false, false, ENOENT},
+        {"not sticky", [](auto& top, auto& uid) { make_dir(top + "/.Trash", 0777); make_dir(top + "/.Trash/" + uid, 0700); }, true, false, true, EPERM},
         {"a link to a sticky folder",
          [](auto& top, auto& uid) {
              make_dir(top + "/real", 01777);
              make_dir(top + "/real/" + uid, 0700);
              fs::create_directory_symlink(top + "/real", top + "/.Trash");
-         }, true, false, true},
-        {"a file", [](auto& top, auto&) { testing_support::write_file(top + "/.Trash", ""); }, true, false, false},
-        {"no .Trash", [](auto&, auto&) {}, true, false, false},
+         }, true, false, true, EPERM},
+        {"a file", [](auto& top, auto&) { testing_support::write_file(top + "/.Trash", ""); }, true, false, false, EPERM},
+        {"no .Trash", [](auto&, auto&) {}, true, false, false, ENOENT},
         {"user folder is a link",
          [&](auto& top, auto& uid) { sticky(top, uid); make_dir(top + "/elsewhere", 0700); fs::create_directory_symlink(top + "/elsewhere", top + "/.Trash/" + uid); },
-         true, false, true},
-        {"user folder is a file", [&](auto& top, auto& uid) { sticky(top, uid); testing_support::write_file(top + "/.Trash/" + uid, ""); }, true, false, true},
+         true, false, true, EPERM},
+        {"user folder is a file", [&](auto& top, auto& uid) { sticky(top, uid); testing_support::write_file(top + "/.Trash/" + uid, ""); }, true, false, true, EPERM},
         {"user folder owned by another user",
          [&](auto& top, auto& uid) { sticky(top, uid); make_dir(top + "/.Trash/" + uid, 0700); ASSERT_EQ(::chown((top + "/.Trash/" + uid).c_str(), other_uid, other_uid), 0); },
-         true, false, true},
+         true, false, true, EPERM},
     };
-    RunDirCases(cases, trash::admin_trash_dir, [](const std::string& top, const std::string& uid) {
+    RunDirCases(cases, trash::checked_admin_trash, [](const std::string& top, const std::string& uid) {
         return top + "/.Trash/" + uid;
     });
 }
@@ -92,12 +106,12 @@ TEST(UserTrashDir, UsesOrMakesTheUsersOwnRealFolder)
     const DirCase cases[] = {
         {"present", [](auto& top, auto& uid) { make_dir(top + "/.Trash-" + uid, 0700); }, false, true, true},
         {"missing, made", [](auto&, auto&) {}, true, true, true},
-        {"missing, not made", [](auto&, auto&) {}, false, false, false},
-        {"a link", [](auto& top, auto& uid) { make_dir(top + "/real", 0700); fs::create_directory_symlink(top + "/real", top + "/.Trash-" + uid); }, true, false, true},
-        {"a file", [](auto& top, auto& uid) { testing_support::write_file(top + "/.Trash-" + uid, ""); }, true, false, true},
-        {"owned by another user", [](auto& top, auto& uid) { make_dir(top + "/.Trash-" + uid, 0700); ASSERT_EQ(::chown((top + "/.Trash-" + uid).c_str(), other_uid, other_uid), 0); }, true, false, true},
+        {"missing, not made", [](auto&, auto&) {}, false, false, false, ENOENT},
+        {"a link", [](auto& top, auto& uid) { make_dir(top + "/real", 0700); fs::create_directory_symlink(top + "/real", top + "/.Trash-" + uid); }, true, false, true, EPERM},
+        {"a file", [](auto& top, auto& uid) { testing_support::write_file(top + "/.Trash-" + uid, ""); }, true, false, true, EPERM},
+        {"owned by another user", [](auto& top, auto& uid) { make_dir(top + "/.Trash-" + uid, 0700); ASSERT_EQ(::chown((top + "/.Trash-" + uid).c_str(), other_uid, other_uid), 0); }, true, false, true, EPERM},
     };
-    RunDirCases(cases, trash::user_trash_dir, [](const std::string& top, const std::string& uid) {
+    RunDirCases(cases, trash::checked_user_trash, [](const std::string& top, const std::string& uid) {
         return top + "/.Trash-" + uid;
     });
 }
@@ -143,9 +157,9 @@ TEST(TrashDirs, CountsHomeAndFixedVolumesButEmptiesEveryVolume)
     // The home trash is missing and still listed: it is always counted.
     const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
 
-    EXPECT_EQ(trash::trash_dirs_to_count(world.env(), volumes),
+    EXPECT_EQ(counted(world.env(), volumes),
               (std::vector<std::string>{world.home_trash(), fixed + "/.Trash/" + uid, fixed + "/.Trash-" + uid}));
-    EXPECT_EQ(trash::all_user_trash_dirs(world.env(), volumes),
+    EXPECT_EQ(emptied(world.env(), volumes),
               (std::vector<std::string>{world.home_trash(), fixed + "/.Trash/" + uid, fixed + "/.Trash-" + uid,
                                         net + "/.Trash-" + uid, usb + "/.Trash-" + uid}));
 }
@@ -162,7 +176,7 @@ TEST(TrashDirs, ListsAFolderReachedTwoWaysOnce)
     make_dir(world.path("home/.local/share"));
     fs::create_directory_symlink(fixed + "/.Trash-" + uid, world.home_trash());
     const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
-    EXPECT_EQ(trash::trash_dirs_to_count(world.env(), volumes), std::vector<std::string>{fixed + "/.Trash-" + uid});
+    EXPECT_EQ(counted(world.env(), volumes), std::vector<std::string>{fixed + "/.Trash-" + uid});
 }
 
 TEST(TrashDirs, ATrashWhoseFilesOrInfoIsNoRealFolderIsLeftOutAndNamed)
@@ -184,14 +198,14 @@ TEST(TrashDirs, ATrashWhoseFilesOrInfoIsNoRealFolderIsLeftOutAndNamed)
     const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
 
     std::vector<trash::UnusableTrash> unusable;
-    EXPECT_EQ(trash::trash_dirs_to_count(world.env(), volumes, &unusable), std::vector<std::string>{});
+    EXPECT_EQ(counted(world.env(), volumes, &unusable), std::vector<std::string>{});
     std::vector<std::string> named;
     for (const auto& trash : unusable)
         named.push_back(trash.path + ": " + trash.reason);
     EXPECT_EQ(named, (std::vector<std::string>{
                          world.home_trash() + "/files: A link, not a folder; this trash is left alone",
                          fixed + "/.Trash-" + uid + "/info: Not a folder; this trash is left alone"}));
-    EXPECT_EQ(trash::all_user_trash_dirs(world.env(), volumes), std::vector<std::string>{usb + "/.Trash-" + uid});
+    EXPECT_EQ(emptied(world.env(), volumes), std::vector<std::string>{usb + "/.Trash-" + uid});
 }
 
 }  // namespace

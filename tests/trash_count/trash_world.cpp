@@ -5,7 +5,7 @@
 #include "trash/trash_counter.h"
 #include "trash/linux/trash_counter_hooks.h"
 #include "trash/linux/mount_table.h"
-#include "trash/linux/trash_dirs.h"
+#include "trash/linux/trash_places.h"
 #include "trash/linux/volumes.h"
 
 #include <algorithm>
@@ -105,7 +105,8 @@ std::uint64_t fresh_count(const trash::TrashEnvironment& env)
 {
     const auto volumes = trash::list_volumes(trash::read_mount_table(env.mountinfo_path), env.sysfs_root);
     std::uint64_t total = 0;
-    for (const std::string& dir : trash::trash_dirs_to_count(env, volumes))
+    for (const std::string& dir :
+         trash::existing_trash_dirs(trash::trash_places(env, volumes), env, &trash::TrashPlace::counted))
         total += trash::count_trashinfo_entries(dir);
     return total;
 }

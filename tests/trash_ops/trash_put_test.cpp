@@ -84,7 +84,6 @@ TEST(ChooseTarget, HomeTrashOnItsFileSystemElseTheVolumeTrashesInOrder)
     const auto facts = [](std::string item, std::string top, bool top_matches, bool admin) {
         trash::TrashFacts f;
         f.item = std::move(item);
-        f.uid = 1000;
         f.home_trash = "/home/u/.local/share/Trash";
         f.has_volume = !top.empty();
         f.top_dir = std::move(top);
@@ -108,12 +107,16 @@ TEST(ChooseTarget, HomeTrashOnItsFileSystemElseTheVolumeTrashesInOrder)
         {"top on another file system", facts("/vol/a", "/vol", false, true), {}},
         {"a name that only starts like the top", facts("/volume/a", "/vol", true, true), {}},
     };
+    trash::TrashEnvironment env;
+    env.home = "/home/u";
+    env.uid = 1000;
+    const std::vector<trash::TrashPlace> places = trash::trash_places(env, {{"/", "ext4"}, {"/vol", "ext4"}});
     for (const auto& c : cases)
-        EXPECT_EQ(trash::choose_target(c.facts), c.expected) << c.name;
+        EXPECT_EQ(trash::choose_target(c.facts, places), c.expected) << c.name;
 
     auto home = facts("/vol/a", "/vol", true, true);
     home.on_home_trash_device = true;
-    EXPECT_EQ(trash::choose_target(home), (Candidates {{"/home/u/.local/share/Trash", TrashCheck::HomeTrash}}));
+    EXPECT_EQ(trash::choose_target(home, places), (Candidates {{"/home/u/.local/share/Trash", TrashCheck::HomeTrash}}));
 }
 
 class TrashPut : public TrashFixture {};

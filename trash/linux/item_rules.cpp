@@ -1,7 +1,7 @@
 #include "trash/linux/item_rules.h"
 
 #include "trash/linux/mount_table.h"
-#include "trash/linux/trash_choice.h"
+#include "base/linux/posix_io.h"
 #include "trash/linux/trash_layout.h"
 #include "trash/linux/trash_put_results.h"
 
@@ -11,6 +11,8 @@
 #include <utility>
 
 namespace trash {
+
+using posix::path_inside;
 
 using trash_put_results::failed;
 using trash_put_results::refused;

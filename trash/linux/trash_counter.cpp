@@ -3,7 +3,7 @@
 
 #include "trash/linux/mount_table_watch.h"
 #include "trash/linux/name_set.h"
-#include "trash/linux/trash_dirs.h"
+#include "trash/linux/trash_places.h"
 #include "trash/linux/volumes.h"
 #include "trash/linux/watched_trashes.h"
 #include "trash/linux/trash_layout.h"
@@ -92,7 +92,7 @@ void tell_unreadable(const std::string& folder, int error)
 
 std::uint64_t count_trashinfo_entries(const std::string& trash_dir, NameSet* names)
 {
-    const std::string folder = trash_dir + "/info";
+    const std::string folder = trash_layout::info_dir(trash_dir);
     DIR* dir = ::opendir(folder.c_str());
     tell_unreadable(folder, dir ? 0 : errno);
     if (!dir)
@@ -120,7 +120,7 @@ struct TrashCounter::State {
     TrashEnvironment env;
     TrashCounterHooks hooks;
     MountTableWatch mount_table;
-    std::vector<Volume> volumes;
+    std::vector<TrashPlace> places;  // made again when the mount table changes
     std::map<std::string, CachedCount> cache;  // by trash directory
     WatchedTrashes watched;
     std::vector<std::string> dirs;
@@ -156,23 +156,18 @@ struct TrashCounter::State {
             hooks.clock = realtime_now;
     }
 
-    // Where a trash folder could be: the info/ and files/ folders of the
-    // home trash and of both kinds of trash of every fixed volume.
-    std::vector<std::string> trash_places() const
+    // Where a counted trash folder could be: the info/ and files/ folders
+    // of each counted place.
+    std::vector<std::string> folder_places() const
     {
-        std::vector<std::string> places;
-        const auto add = [&](const std::string& trash_dir) {
-            places.push_back(trash_dir + "/info");
-            places.push_back(trash_dir + "/files");
-        };
-        add(home_trash_dir(env));
-        for (const Volume& volume : volumes) {
-            if (!volume.fixed)
+        std::vector<std::string> folders;
+        for (const TrashPlace& place : places) {
+            if (!place.counted)
                 continue;
-            add(trash_layout::admin_user_trash(volume.top_dir, env.uid));
-            add(trash_layout::user_trash(volume.top_dir, env.uid));
+            folders.push_back(trash_layout::info_dir(place.path));
+            folders.push_back(trash_layout::files_dir(place.path));
         }
-        return places;
+        return folders;
     }
 
     // Finds the trashes again and follows each info/ folder that can be.
@@ -180,13 +175,13 @@ struct TrashCounter::State {
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (hooks.follow_changes)
-                watched.begin_survey(trash_places());
-            dirs = trash_dirs_to_count(env, volumes);
+                watched.begin_survey(folder_places());
+            dirs = existing_trash_dirs(places, env, &TrashPlace::counted);
             watches.assign(dirs.size(), -1);
             if (!hooks.follow_changes)
                 return;
             for (std::size_t i = 0; i < dirs.size(); ++i)
-                watches[i] = watched.follow(dirs[i] + "/info");
+                watches[i] = watched.follow(trash_layout::info_dir(dirs[i]));
             if (watched.end_survey())
                 return;
         }
@@ -207,7 +202,7 @@ struct TrashCounter::State {
     std::uint64_t count_checked(const std::string& trash_dir, std::map<std::string, CachedCount>& next)
     {
         struct stat before;
-        if (::stat((trash_dir + "/info").c_str(), &before) != 0) {
+        if (::stat(trash_layout::info_dir(trash_dir).c_str(), &before) != 0) {
             ++passes;
             return hooks.count_dir(trash_dir, nullptr);
         }
@@ -248,7 +243,7 @@ std::uint64_t TrashCounter::count_items()
     }
     s.watched.catch_up();
     if (auto mounts = s.mount_table.changed()) {
-        s.volumes = list_volumes(*mounts, s.env.sysfs_root);
+        s.places = trash_places(s.env, list_volumes(*mounts, s.env.sysfs_root));
         s.watched.note_layout_change();
     }
     if (s.watched.layout_changed() || !s.hooks.follow_changes)

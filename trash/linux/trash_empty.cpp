@@ -4,7 +4,7 @@
 #include "trash/linux/remove_tree.h"
 #include "trash/linux/trash_empty_hooks.h"
 #include "trash/linux/mount_table.h"
-#include "trash/linux/trash_dirs.h"
+#include "trash/linux/trash_places.h"
 #include "trash/linux/volumes.h"
 #include "trash/linux/trash_layout.h"
 
@@ -32,10 +32,14 @@ std::int64_t nanoseconds(const timespec& time)
 
 using Fd = posix::UniqueFd;
 
-int open_folder(int at, const char* name)
-{
-    return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
+using posix::open_folder;
+
+// The names inside a trash directory, for the calls relative to its descriptor.
+const std::string kFiles(trash_layout::kFilesDir);
+const std::string kInfo(trash_layout::kInfoDir);
+const std::string kDirectorySizes(trash_layout::kDirectorySizes);
+const std::string kFilesPart = "/" + kFiles + "/";  // between a trash and an item's name
+const std::string kInfoPart = "/" + kInfo + "/";
 
 // Calls `visit(name)` for every entry of the open folder but "." and "..".
 template <typename Visit>
@@ -71,7 +75,7 @@ TrashDirListing list_one(const std::string& trash_dir, const TrashEmptyHooks& ho
     std::unordered_map<std::string, std::size_t> by_name;  // name -> index in entries
     struct stat st {};
     {
-        const Fd files(open_folder(trash.get(), "files"));
+        const Fd files(open_folder(trash.get(), kFiles.c_str()));
         for_each_name(files.get(), [&](const char* name) {
             if (::fstatat(files.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return;  // gone meanwhile
@@ -87,7 +91,7 @@ TrashDirListing list_one(const std::string& trash_dir, const TrashEmptyHooks& ho
     }
     if (hooks.between_reads)
         hooks.between_reads(trash_dir);
-    const Fd info(open_folder(trash.get(), "info"));
+    const Fd info(open_folder(trash.get(), kInfo.c_str()));
     std::string item_name;
     for_each_name(info.get(), [&](const char* name) {
         const std::string_view n(name);
@@ -106,7 +110,7 @@ TrashDirListing list_one(const std::string& trash_dir, const TrashEmptyHooks& ho
         entry.info_mtime_ns = nanoseconds(st.st_mtim);
         entry.info_ctime_ns = nanoseconds(st.st_ctim);
     });
-    listing.has_directorysizes = ::fstatat(trash.get(), "directorysizes", &st, AT_SYMLINK_NOFOLLOW) == 0;
+    listing.has_directorysizes = ::fstatat(trash.get(), kDirectorySizes.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     return listing;
 }
 
@@ -198,7 +202,7 @@ public:
         }
         // The file half: still the listed one?
         struct stat file {};
-        if (!stat_in(folders_.files.get(), folders_.files_error, "/files/", entry.name, file))
+        if (!stat_in(folders_.files.get(), folders_.files_error, kFilesPart, entry.name, file))
             return;  // gone (restored, or deleted by another program): its info file is not ours
         if (!is_listed_file(file, entry))
             return;  // another item has the name now
@@ -206,7 +210,7 @@ public:
         // listed without one, still none, and the file no newcomer.
         struct stat info {};
         if (entry.has_info) {
-            if (!stat_in(folders_.info.get(), folders_.info_error, "/info/", info_name_, info) ||
+            if (!stat_in(folders_.info.get(), folders_.info_error, kInfoPart, info_name_, info) ||
                 !is_listed_info(info, entry))
                 return;  // being restored, or restored and trashed again: another item
         } else {
@@ -216,7 +220,7 @@ public:
                 errno != ENOENT)
                 return;  // it has an info file now (or none can be told): an item
         }
-        shown_.assign(listing_.dir).append("/files/").append(entry.name);
+        shown_.assign(listing_.dir).append(kFilesPart).append(entry.name);
         const auto removal = detail::remove_checked_entry(folders_.files.get(), entry.name.c_str(), file, shown_, failures_);
         if (removal == detail::Removal::Gone && entry.has_info)
             unlink_info();
@@ -246,12 +250,12 @@ private:
     void unlink_info()
     {
         if (::unlinkat(folders_.info.get(), info_name_.c_str(), 0) != 0 && errno != ENOENT)
-            failures_.push_back({listing_.dir + "/info/" + info_name_, detail::error_text(errno)});
+            failures_.push_back({listing_.dir + kInfoPart + info_name_, detail::error_text(errno)});
     }
 
     // Stats `name` in `dir_fd` (not following links); false when it is not
     // there, reporting any reason but its absence.
-    bool stat_in(int dir_fd, int open_error, const char* folder, const std::string& name, struct stat& st)
+    bool stat_in(int dir_fd, int open_error, const std::string& folder, const std::string& name, struct stat& st)
     {
         const int error = dir_fd < 0 ? open_error : ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
         if (error == 0)
@@ -281,14 +285,14 @@ bool empty_one(const TrashDirListing& listing, ProgressReport& progress, const E
         return true;
     }
     TrashFolders folders;
-    folders.files.reset(open_folder(trash.get(), "files"));
+    folders.files.reset(open_folder(trash.get(), kFiles.c_str()));
     folders.files_error = folders.files ? 0 : errno;
-    folders.info.reset(open_folder(trash.get(), "info"));
+    folders.info.reset(open_folder(trash.get(), kInfo.c_str()));
     folders.info_error = folders.info ? 0 : errno;
     // The cache of folder sizes goes first and in any case: it may name the
     // folders about to go, and a kill must not leave it naming them.
-    if (listing.has_directorysizes && ::unlinkat(trash.get(), "directorysizes", 0) != 0 && errno != ENOENT)
-        failures.push_back({listing.dir + "/directorysizes", detail::error_text(errno)});
+    if (listing.has_directorysizes && ::unlinkat(trash.get(), kDirectorySizes.c_str(), 0) != 0 && errno != ENOENT)
+        failures.push_back({trash_layout::join(listing.dir, kDirectorySizes), detail::error_text(errno)});
 
     EntryRemoval removal(listing, folders, hooks, failures);
     for (const std::size_t i : in_inode_order(listing.entries)) {
@@ -336,7 +340,8 @@ TrashListing list_user_trash_contents(const TrashEnvironment& env)
 {
     const auto volumes = list_volumes(read_mount_table(env.mountinfo_path), env.sysfs_root);
     std::vector<UnusableTrash> unusable;
-    TrashListing listing = list_trash_contents(all_user_trash_dirs(env, volumes, &unusable));
+    TrashListing listing =
+        list_trash_contents(existing_trash_dirs(trash_places(env, volumes), env, &TrashPlace::emptied, &unusable));
     for (auto& trash : unusable)
         listing.unusable.push_back({std::move(trash.path), std::move(trash.reason)});
     return listing;

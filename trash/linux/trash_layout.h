@@ -1,26 +1,32 @@
 #pragma once
 
+#include "base/linux/posix_io.h"
+
 #include <string>
 #include <string_view>
 
-// Where a trash keeps what: the names every part that counts, lists, writes
-// or empties a trash goes by, so that they all look in the same places.
+// The names inside and around a trash directory: the home trash below the
+// data folder, the two trashes of a volume's top folder, and files/, info/,
+// NAME.trashinfo and directorysizes inside each. Every part that counts,
+// lists, writes or empties a trash builds its paths here and nowhere else.
 namespace trash::trash_layout {
+
+using posix::join;
 
 inline constexpr std::string_view kFilesDir = "files";  // the items themselves
 inline constexpr std::string_view kInfoDir = "info";    // NAME.trashinfo for each item
 inline constexpr std::string_view kInfoSuffix = ".trashinfo";
+inline constexpr std::string_view kDirectorySizes = "directorysizes";  // the size cache of trashed folders
 inline constexpr std::string_view kAdminTrashName = ".Trash";  // $topdir/.Trash, shared, sticky
+inline constexpr std::string_view kHomeTrashName = "Trash";    // $XDG_DATA_HOME/Trash
+inline constexpr std::string_view kDefaultDataHome = ".local/share";  // below $HOME
 
-// `name` in `dir`, with one "/" between them.
-inline std::string join(std::string_view dir, std::string_view name)
-{
-    std::string path(dir);
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
+// `trash`/files and `trash`/info.
+inline std::string files_dir(std::string_view trash) { return join(trash, kFilesDir); }
+inline std::string info_dir(std::string_view trash) { return join(trash, kInfoDir); }
+
+// NAME.trashinfo, the info file of the item NAME.
+inline std::string info_file_name(std::string_view item) { return std::string(item).append(kInfoSuffix); }
 
 // $topdir/.Trash, which an administrator makes for all users.
 inline std::string admin_trash(std::string_view top_dir)

@@ -16,10 +16,7 @@ using trash_put_results::no_trash;
 
 namespace {
 
-int open_folder(int at, const char* name, bool follow)
-{
-    return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-}
+using posix::open_folder;
 
 // mkdir -p with mode 0700 for every folder it makes; false with errno set.
 bool make_folders(const std::string& path)
@@ -54,14 +51,15 @@ void open_trash_folders(Target& target, const std::string& dir, bool follow_root
         target.refusal = no_trash(errno);
         return;
     }
-    for (const char* sub : {"info", "files"}) {
-        if (::mkdirat(trash_fd.get(), sub, 0700) != 0 && errno != EEXIST) {
+    const std::string info(trash_layout::kInfoDir), files(trash_layout::kFilesDir);
+    for (const std::string& sub : {info, files}) {
+        if (::mkdirat(trash_fd.get(), sub.c_str(), 0700) != 0 && errno != EEXIST) {
             target.refusal = no_trash(errno);
             return;
         }
     }
-    target.info_fd.reset(open_folder(trash_fd.get(), "info", false));
-    target.files_fd.reset(open_folder(trash_fd.get(), "files", false));
+    target.info_fd.reset(open_folder(trash_fd.get(), info.c_str()));
+    target.files_fd.reset(open_folder(trash_fd.get(), files.c_str()));
     if (!target.info_fd || !target.files_fd) {
         target.refusal = no_trash(errno);
         target.info_fd.reset();
@@ -71,8 +69,8 @@ void open_trash_folders(Target& target, const std::string& dir, bool follow_root
     target.dir = canonical(dir);
     if (target.dir.empty())
         target.dir = dir;
-    target.files_dir = target.dir + "/files/";
-    target.info_dir = target.dir + "/info/";
+    target.files_dir = trash_layout::files_dir(target.dir) + "/";
+    target.info_dir = trash_layout::info_dir(target.dir) + "/";
     target.dev = st.st_dev;
 }
 
@@ -81,6 +79,10 @@ void open_trash_folders(Target& target, const std::string& dir, bool follow_root
 void TrashTargets::look_up_home()
 {
     home_looked_up = true;
+    if (!places_made) {
+        places = trash_places(env, volumes);
+        places_made = true;
+    }
     home = std::make_unique<Target>();
     const std::string dir = home_trash_in_use(env);
     home_dir = dir;
@@ -114,7 +116,6 @@ Target& TrashTargets::target_for(const std::string& path, dev_t dev)
         look_up_home();
     TrashFacts facts;
     facts.item = path;
-    facts.uid = env.uid;
     facts.on_home_trash_device = home_dev_known && dev == home_dev;
     facts.home_trash = home_dir;
     std::unique_ptr<Target>* slot = nullptr;
@@ -130,7 +131,7 @@ Target& TrashTargets::target_for(const std::string& path, dev_t dev)
         facts.admin_trash_exists =
             facts.top_dir_on_item_device && ::lstat(trash_layout::admin_trash(facts.top_dir).c_str(), &st) == 0;
     }
-    const std::vector<TrashCandidate> candidates = choose_target(facts);
+    const std::vector<TrashCandidate> candidates = choose_target(facts, places);
     if (!candidates.empty() && candidates.front().check == TrashCheck::HomeTrash)
         return *home;
     *slot = std::make_unique<Target>();
@@ -152,19 +153,18 @@ void TrashTargets::open_volume_trash(Target& target, const std::string& top,
     std::optional<TrashResult> passing;
     std::optional<TrashResult> lasting;
     for (const auto& candidate : candidates) {
-        errno = 0;
         const bool admin = candidate.check == TrashCheck::TopTrashDirCheck;
         // The folder choose_target named, checked as its kind asks.
-        const std::optional<std::string> dir = admin ? checked_admin_trash(candidate.path, env.uid, true)
-                                                     : checked_user_trash(candidate.path, env.uid, true);
+        const CheckedTrash dir = admin ? checked_admin_trash(candidate.path, env.uid, true)
+                                       : checked_user_trash(candidate.path, env.uid, true);
         if (dir) {
-            open_trash_folders(target, *dir, false);
+            open_trash_folders(target, dir.dir, false);
             if (!target.refusal)
                 break;
-        } else if (admin && errno == ENOENT) {
+        } else if (admin && dir.error == ENOENT) {
             continue;  // $topdir/.Trash went just now
         } else {
-            target.refusal = no_trash(errno ? errno : EACCES);
+            target.refusal = no_trash(dir.error ? dir.error : EACCES);
         }
         auto& kept = target.refusal->outcome == TrashOutcome::NoTrashHere ? lasting : passing;
         if (!kept)

@@ -3,6 +3,7 @@
 #include "base/linux/posix_io.h"
 #include "trash/linux/environment.h"
 #include "trash/linux/trash_choice.h"
+#include "trash/linux/trash_places.h"
 #include "trash/linux/trash_put.h"
 #include "trash/linux/volumes.h"
 
@@ -29,8 +30,8 @@ struct Target {
 };
 
 // The trashes one writer moves items to: the home trash for items on its file
-// system, else the volume's trash that choose_target names and that passes
-// its checks. Each is looked up when the first item needs it and kept, so a
+// system, else the volume's trash that choose_target names from the written
+// trash places and that passes its checks. Each is looked up when the first item needs it and kept, so a
 // drop works out its trashes once.
 class TrashTargets final {
 public:
@@ -52,6 +53,8 @@ private:
 
     const TrashEnvironment& env;
     const std::vector<Volume>& volumes;
+    std::vector<TrashPlace> places;  // made from the volumes at the first lookup
+    bool places_made = false;
     bool home_looked_up = false;
     std::unique_ptr<Target> home;  // refusal set when the home trash cannot be made
     dev_t home_dev = 0;

@@ -109,13 +109,6 @@ bool preferred(const MountEntry& a, const MountEntry& b)
     return a.mount_point < b.mount_point;
 }
 
-bool is_prefix_dir(const std::string& top, const std::string& path)
-{
-    if (top == "/")
-        return path.starts_with('/');
-    return path.starts_with(top) && (path.size() == top.size() || path[top.size()] == '/');
-}
-
 std::string absolute(const std::string& path)
 {
     if (path.starts_with('/'))
@@ -179,7 +172,7 @@ const Volume* volume_of(const std::string& path, const std::vector<Volume>& volu
     const std::string location = real_location(path);
     std::vector<const Volume*> candidates;
     for (const Volume& volume : volumes) {
-        if (is_prefix_dir(volume.top_dir, location))
+        if (location == volume.top_dir || posix::path_inside(location, volume.top_dir))
             candidates.push_back(&volume);
     }
     if (candidates.empty())
