@@ -48,6 +48,20 @@ void name_window(X11Connection connection, std::uint32_t window, std::string_vie
 // tray runs.
 bool request_tray_dock(X11Connection connection, std::uint32_t window);
 
+// The window that owns that tray's selection now; 0 when no such tray runs.
+std::uint32_t legacy_tray_owner(X11Connection connection);
+
+// Has the X server tell this client of the client messages sent to the
+// root window of the display's first screen with StructureNotify (the
+// MANAGER message of a legacy tray that starts, or starts again), keeping
+// the other events this client takes from the root.
+void watch_tray_managers(X11Connection connection);
+
+// True when `event` (an xcb event, as the toolkit hands it to native event
+// filters) is the MANAGER message of a legacy tray that has just taken
+// _NET_SYSTEM_TRAY_S0.
+bool is_new_tray_manager(X11Connection connection, const void* event);
+
 // True when that tray offers a visual with an alpha channel for its icons
 // (_NET_SYSTEM_TRAY_VISUAL of depth 32): an icon may then be translucent; in
 // another tray an icon window draws its own background.

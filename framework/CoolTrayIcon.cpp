@@ -4,6 +4,7 @@
 #include "framework/LegacyTrayIcon.h"
 #include "framework/Log.h"
 #include "framework/Menus.h"
+#include "framework/TrayHost.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -18,6 +19,8 @@ namespace {
 // no picture to draw) gets its icon: this long after the icon's creation, or
 // as soon as the event loop runs when start-up took longer.
 constexpr int kUndrawnOwnerIconDelayMs = 200;
+// How long the icon waits, after a first tray host came, for another.
+constexpr int kSecondHostDelayMs = 1000;
 
 }  // namespace
 
@@ -42,12 +45,26 @@ void TCoolTrayIcon::CreateNativeIcon()
     if (icon_ || legacyHost_)
         return;
     owner_->removeEventFilter(this);
+    if (!TrayHostRuns()) {
+        if (!hostWatch_)
+            qCInfo(lcTrashlet) << "tray icon: no notification area yet; the icon comes with the first one";
+        WatchTrayHosts();
+        return;
+    }
     if (HostWantsLegacyTrayIcon()) {
         qCInfo(lcTrashlet) << "tray icon: GNOME Shell's AppIndicator host opens an item's menu on a left click;"
                               " the icon docks in its legacy tray";
         legacyHost_ = true;
+        // The icon docks again in a legacy tray that starts (again) later.
+        WatchTrayHosts();
         SetIconVisible(visible_);
         return;
+    }
+    // Qt's own icon docks again in an XEmbed tray that starts again, and
+    // registers again with a StatusNotifierWatcher that does.
+    if (hostWatch_) {
+        hostWatch_->deleteLater();
+        hostWatch_ = nullptr;
     }
     icon_ = new QSystemTrayIcon(picture_, this);
     // No tooltip: the icon carries no hint text.
@@ -83,6 +100,23 @@ void TCoolTrayIcon::CreateNativeIcon()
     });
     ApplyPopupMenu();
     SetIconVisible(visible_);
+}
+
+void TCoolTrayIcon::WatchTrayHosts()
+{
+    if (hostWatch_)
+        return;
+    hostWatch_ = new TrayHostWatch(this, [this](TrayHostKind kind) {
+        if (!icon_ && !legacyHost_) {
+            // A desktop's hosts of both kinds come within a moment of each
+            // other (GNOME Shell's watcher and legacy tray, Plasma's watcher
+            // and its proxy for XEmbed icons); the choice waits for both.
+            QTimer::singleShot(kSecondHostDelayMs, this, &TCoolTrayIcon::CreateNativeIcon);
+        } else if (legacyHost_ && kind == TrayHostKind::LegacyTray && visible_) {
+            qCInfo(lcTrashlet) << "tray icon: a legacy tray started; the icon docks there";
+            SetIconVisible(true);
+        }
+    });
 }
 
 void TCoolTrayIcon::SetIconVisible(bool visible)

@@ -8,6 +8,7 @@
 class QSystemTrayIcon;
 class QWidget;
 class TPopupMenu;
+class TrayHostWatch;
 
 // The icon in the notification area, showing `icon` (for a
 // StatusNotifierItem host, its theme name and its pictures). A left click (press and release over
@@ -17,7 +18,9 @@ class TPopupMenu;
 // Visible from creation; removed from the notification area when destroyed.
 // The notification area gets the icon once its owner has drawn its first
 // picture (an owner that is not drawn: a moment later), with the visibility
-// set by then: the window's first picture does not wait for the tray.
+// set by then: the window's first picture does not wait for the tray. Where
+// no notification area runs yet, the icon comes with the first one that
+// starts, of either kind.
 class TCoolTrayIcon final : public QObject {
 public:
     TCoolTrayIcon(QWidget* owner, const QString& name, const QIcon& icon);
@@ -55,6 +58,9 @@ private:
     void ApplyPopupMenu();
     void WatchEmbeddedIcon();
     void ForgetEmbeddedIcon(QObject* window);
+    // Watches for a notification area that comes later, while the icon
+    // waits for one or docks in the legacy tray itself.
+    void WatchTrayHosts();
 
     QWidget* owner_;
     // The XEmbed icon window, when the tray is an XEmbed one: its clicks are
@@ -71,4 +77,5 @@ private:
     // a window of the program's own docked there, and no QSystemTrayIcon.
     bool legacyHost_ = false;
     QWidget* legacyIcon_ = nullptr;
+    TrayHostWatch* hostWatch_ = nullptr;
 };

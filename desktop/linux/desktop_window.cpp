@@ -183,6 +183,51 @@ xcb_window_t tray_owner(xcb_connection_t* connection, xcb_atom_t selection)
 
 }  // namespace
 
+std::uint32_t legacy_tray_owner(X11Connection display)
+{
+    auto* connection = static_cast<xcb_connection_t*>(display);
+    if (!connection)
+        return XCB_WINDOW_NONE;
+    const auto [selection] = intern(connection, std::array{"_NET_SYSTEM_TRAY_S0"});
+    return selection == XCB_ATOM_NONE ? XCB_WINDOW_NONE : tray_owner(connection, selection);
+}
+
+void watch_tray_managers(X11Connection display)
+{
+    auto* connection = static_cast<xcb_connection_t*>(display);
+    if (!connection)
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr)) {
+        mask |= attributes->your_event_mask;
+        std::free(attributes);
+    }
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+}
+
+bool is_new_tray_manager(X11Connection display, const void* event)
+{
+    auto* connection = static_cast<xcb_connection_t*>(display);
+    const auto* generic = static_cast<const xcb_generic_event_t*>(event);
+    if (!connection || !generic || (generic->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    const auto* message = static_cast<const xcb_client_message_event_t*>(event);
+    if (message->format != 32)
+        return false;
+    // Asked once per connection: every client message passes here.
+    static xcb_connection_t* askedOn = nullptr;
+    static std::array<xcb_atom_t, 2> atoms{};
+    if (askedOn != connection) {
+        atoms = intern(connection, std::array{"MANAGER", "_NET_SYSTEM_TRAY_S0"});
+        askedOn = connection;
+    }
+    const auto [manager, selection] = atoms;
+    return manager != XCB_ATOM_NONE && message->type == manager && message->data.data32[1] == selection;
+}
+
 bool tray_takes_translucent_icons(X11Connection display)
 {
     auto* connection = static_cast<xcb_connection_t*>(display);
