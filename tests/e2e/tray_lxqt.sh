@@ -26,7 +26,7 @@ printf '[Config]\nLeft=300\nTop=200\n' >"$E2E_SETTINGS_FILE"
 e2e_start_gadget || e2e_die "the gadget did not show its window"
 e2e_wait_until 5 xfce__has_item || e2e_die "the gadget registered no StatusNotifierItem with lxqt-panel"
 sleep 0.5
-read -r ix iy < <(first_button)
+read -r ix iy < <(lxqt_first_button)
 e2e_click "$ix" "$iy"
 e2e_check "LXQt: a left click on the item hides the gadget" e2e_wait_until 3 tray_gadget_hidden
 e2e_click "$ix" "$iy"
