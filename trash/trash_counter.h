@@ -23,10 +23,12 @@ struct TrashCounterHooks;   // replaceable parts, for tests (trash/linux/trash_c
 // them, so an unchanged trash costs a check for news, and a change costs its
 // own size. Where it cannot be told (file systems whose changes are not
 // reported, a lost notice, a folder replaced), each folder is read in one
-// pass and its count kept while its identity and time stamps stay the same;
-// a folder changed within a second of being read is read again next time,
-// because a further change could carry the same time stamp. The mount table
-// is read again only when it changes. The total always equals a fresh full
+// pass and its count kept while its identity and time stamps stay the same,
+// and the folders on the way to it are looked at by their time stamps too;
+// a folder read within a second of its change is read once more when that
+// second is over, because a further change could carry the same time stamps
+// (until then such a change does not show). The mount table is read again
+// only when it changes. Otherwise the total always equals a fresh full
 // count. Not for use by two threads at once.
 class TrashCounter final {
 public:

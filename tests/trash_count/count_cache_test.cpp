@@ -409,28 +409,37 @@ INSTANTIATE_TEST_SUITE_P(When, ChangeDuringPass,
                          ::testing::Values(DuringPass{"before_reading", true}, DuringPass{"after_reading", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CountCacheReuse, CheckedFoldersAreReadOnlyWhenChangedOrTheirStampsMayHideAChange)
+TEST(CountCacheReuse, CheckedFoldersAreReadOnlyWhenChangedAndOnceMoreWhenTheirStampsMayHideAChange)
 {
     TrashWorld world;
     add_items(world.home_trash(), 4);
     trash::TrashCounterHooks hooks;
     hooks.follow_changes = false;
-    {
-        // Just counted and just changed: the time stamps cannot be trusted yet.
-        trash::TrashCounter counter(world.env(), hooks);
-        EXPECT_EQ(counter.count_items(), 4u);
-        EXPECT_EQ(counter.count_items(), 4u);
-        EXPECT_EQ(counter.last_directory_passes(), 1u);
-    }
-    hooks.clock = late_clock;
+    std::time_t ahead = 0;  // seconds the counter's clock runs ahead
+    hooks.clock = [&] {
+        std::timespec now = clock_now();
+        now.tv_sec += ahead;
+        return now;
+    };
     trash::TrashCounter counter(world.env(), hooks);
     EXPECT_EQ(counter.count_items(), 4u);
     EXPECT_EQ(counter.last_directory_passes(), 1u);
+    // Just changed when read: the stamps cannot be trusted yet, and the
+    // folder is read once more when they can, not at every count before.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(counter.count_items(), 4u);
+        EXPECT_EQ(counter.last_directory_passes(), 0u) << "before the second is over";
+    }
+    ahead = 10;
+    EXPECT_EQ(counter.count_items(), 4u);
+    EXPECT_EQ(counter.last_directory_passes(), 1u) << "the one re-check";
     EXPECT_EQ(counter.count_items(), 4u);
     EXPECT_EQ(counter.last_directory_passes(), 0u);
     write_file(world.home_trash() + "/info/new.trashinfo", "");
     EXPECT_EQ(counter.count_items(), 5u);
     EXPECT_EQ(counter.last_directory_passes(), 1u);
+    EXPECT_EQ(counter.count_items(), 5u);
+    EXPECT_EQ(counter.last_directory_passes(), 0u);
 }
 
 // Runs a command, for mkfs and mount in a test that needs a real volume.

@@ -31,21 +31,43 @@ struct SipState {
         v2 = std::rotl(v2, 32);
     }
 
+    template <int rounds>
     void take(std::uint64_t word)
     {
         v3 ^= word;
-        round();
-        round();
+        for (int i = 0; i < rounds; ++i)
+            round();
         v0 ^= word;
     }
 };
 
 std::uint64_t little_endian_word(const char* bytes, std::size_t count)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, count);
+        return word;
+    }
     std::uint64_t word = 0;
     for (std::size_t i = 0; i < count; ++i)
         word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
     return word;
+}
+
+// SipHash with `compression` rounds a word and `finalization` rounds at the end.
+template <int compression, int finalization>
+std::uint64_t siphash(std::uint64_t k0, std::uint64_t k1, std::string_view data)
+{
+    SipState s{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
+               k1 ^ 0x7465646279746573ULL};
+    const std::size_t whole = data.size() / 8 * 8;
+    for (std::size_t at = 0; at < whole; at += 8)
+        s.take<compression>(little_endian_word(data.data() + at, 8));
+    s.take<compression>(little_endian_word(data.data() + whole, data.size() - whole) | std::uint64_t{data.size()} << 56);
+    s.v2 ^= 0xff;
+    for (int i = 0; i < finalization; ++i)
+        s.round();
+    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
 // The cyclic distance from slot `from` forward to slot `to`.
@@ -58,23 +80,19 @@ std::size_t forward_distance(std::size_t from, std::size_t to, std::size_t capac
 
 std::uint64_t siphash24(std::uint64_t k0, std::uint64_t k1, std::string_view data)
 {
-    SipState s{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
-               k1 ^ 0x7465646279746573ULL};
-    const std::size_t whole = data.size() / 8 * 8;
-    for (std::size_t at = 0; at < whole; at += 8)
-        s.take(little_endian_word(data.data() + at, 8));
-    s.take(little_endian_word(data.data() + whole, data.size() - whole) | std::uint64_t{data.size()} << 56);
-    s.v2 ^= 0xff;
-    for (int i = 0; i < 4; ++i)
-        s.round();
-    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+    return siphash<2, 4>(k0, k1, data);
+}
+
+std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, std::string_view data)
+{
+    return siphash<1, 3>(k0, k1, data);
 }
 
 void NameSet::clear()
 {
     std::vector<std::uint64_t>().swap(slots_);
+    std::vector<std::uint64_t>().swap(added_);
     size_ = 0;
-    added_count_ = 0;
     std::uint64_t key[2];
     if (::getrandom(key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) {
         // No entropy to be had: a key that still differs between processes and calls.
@@ -87,7 +105,7 @@ void NameSet::clear()
 
 std::uint64_t NameSet::key_of(std::string_view name) const
 {
-    const std::uint64_t hash = siphash24(k0_, k1_, name);
+    const std::uint64_t hash = siphash13(k0_, k1_, name);
     return hash == 0 ? 1 : hash;  // 0 marks an empty slot
 }
 
@@ -156,20 +174,24 @@ bool NameSet::insert(std::string_view name)
 
 void NameSet::add(std::string_view name)
 {
-    if (added_count_ == kAhead)
-        flush();
-    const std::uint64_t key = key_of(name);
-    added_[added_count_++] = key;
-    if (!slots_.empty())
-        __builtin_prefetch(&slots_[home(key)], 1);
+    added_.push_back(key_of(name));
 }
 
+// The table grows once, to its final size, and each key's slot is fetched a
+// few keys ahead of its placing.
 void NameSet::flush()
 {
-    grow_for(added_count_);
-    for (std::size_t i = 0; i < added_count_; ++i)
+    if (added_.empty())
+        return;
+    grow_for(added_.size());
+    constexpr std::size_t ahead = 16;
+    const std::size_t count = added_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            __builtin_prefetch(&slots_[home(added_[i + ahead])], 1);
         place(added_[i]);
-    added_count_ = 0;
+    }
+    std::vector<std::uint64_t>().swap(added_);
 }
 
 bool NameSet::contains(std::string_view name) const

@@ -7,20 +7,25 @@
 
 namespace trash {
 
-// SipHash-2-4 of `data` under the 128-bit key (k0, k1).
+// SipHash-2-4 and SipHash-1-3 of `data` under the 128-bit key (k0, k1).
 std::uint64_t siphash24(std::uint64_t k0, std::uint64_t k1, std::string_view data);
+std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, std::string_view data);
 
 // The names of one folder's counted entries, so that an event can tell
 // whether a rename replaced an entry: the kernel reports a rename onto an
 // existing name as the new name arriving, and nothing for the entry it
 // replaced.
 //
-// Each name is kept as a 64-bit SipHash under a key drawn anew at every
-// clear(), in an open-addressing table: 8 bytes a slot, 11 to 16 MB for a
-// million names, a look-up in constant time. Two names with one hash are
-// the only way to mistake a new name for a held one; with a secret key no
-// one can make them on purpose, and by chance the odds for a million names
-// are one in 1.8e13 a look-up. Not for use by two threads at once.
+// Each name is kept as a 64-bit SipHash-1-3 (the keyed hash of Rust's and
+// Python's own tables) under a key drawn anew at every clear(), in an
+// open-addressing table: 8 bytes a slot, a look-up in constant time. A
+// million names filled in by a pass take 10.7 MB (the table three quarters
+// full), up to 16 MB once events have made it grow; while the pass runs, the
+// names' hashes wait in a list of 8 bytes each (8.4 MB more for a million).
+// Two names with one hash are the only way to mistake a new name for a held
+// one; with a secret key no one can make them on purpose, and by chance the
+// odds for a million names are one in 1.8e13 a look-up. Not for use by two
+// threads at once.
 class NameSet final {
 public:
     // Forgets every name, gives back the memory and draws a new key (a set
@@ -32,9 +37,10 @@ public:
     // True when the name was not held before.
     bool insert(std::string_view name);
     // Adds a name without saying whether it was held, for many names in a
-    // row (a folder's pass): the table's memory is fetched for several names
-    // at once, so a table too large for the caches fills several times
-    // faster. size() and contains() count the names added once flush() ran.
+    // row (a folder's pass): the name is hashed now and placed at flush(),
+    // which grows the table once to the size the names need and fetches its
+    // memory for several names at once. size() and contains() count the
+    // names added once flush() ran.
     void add(std::string_view name);
     void flush();
     // True when the name was held.
@@ -53,9 +59,7 @@ private:
     std::uint64_t k0_ = 0, k1_ = 0;
     std::vector<std::uint64_t> slots_;  // 0: empty
     std::size_t size_ = 0;
-    static constexpr std::size_t kAhead = 16;  // names added whose slots are being fetched
-    std::uint64_t added_[kAhead] = {};
-    std::size_t added_count_ = 0;
+    std::vector<std::uint64_t> added_;  // the keys of names added since the last flush()
 };
 
 }  // namespace trash

@@ -3,6 +3,7 @@
 
 #include "trash/linux/mount_table_watch.h"
 #include "trash/linux/name_set.h"
+#include "trash/linux/racy_stamps.h"
 #include "trash/linux/trash_places.h"
 #include "trash/linux/volumes.h"
 #include "trash/linux/watched_trashes.h"
@@ -26,11 +27,9 @@ namespace {
 
 constexpr std::string_view info_suffix = trash_layout::kInfoSuffix;
 
-bool is_trashinfo_name(const char* name)
+bool is_trashinfo_name(std::string_view name)
 {
-    const std::size_t length = std::strlen(name);
-    return length > info_suffix.size()
-           && std::memcmp(name + length - info_suffix.size(), info_suffix.data(), info_suffix.size()) == 0;
+    return name.size() > info_suffix.size() && name.ends_with(info_suffix);
 }
 
 std::timespec realtime_now()
@@ -52,7 +51,7 @@ struct CachedCount {
     std::timespec modified{};
     std::timespec changed{};
     std::uint64_t count = 0;
-    bool racy = false;  // changed too close to the count to trust the time stamps
+    bool racy = false;  // changed too close to the count to trust the time stamps: read once more later
 
     bool describes(const struct stat& st) const
     {
@@ -60,16 +59,6 @@ struct CachedCount {
                && same_time(st.st_ctim, changed);
     }
 };
-
-// Time stamps are only as fine as the file system keeps them (a second on
-// some): a change within this span of the count could leave them unchanged.
-constexpr std::time_t racy_span_seconds = 1;
-
-bool is_racy(const std::timespec& changed, const std::timespec& counted_at)
-{
-    return changed.tv_sec > counted_at.tv_sec - racy_span_seconds
-           || (changed.tv_sec == counted_at.tv_sec - racy_span_seconds && changed.tv_nsec >= counted_at.tv_nsec);
-}
 
 // An info/ folder that cannot be read counts nothing, which the user is told
 // once rather than at every count; once it reads again, a new failure is told
@@ -99,10 +88,11 @@ std::uint64_t count_trashinfo_entries(const std::string& trash_dir, NameSet* nam
         return 0;
     std::uint64_t count = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_type != DT_DIR && is_trashinfo_name(entry->d_name)) {
+        const std::string_view name(entry->d_name);
+        if (entry->d_type != DT_DIR && is_trashinfo_name(name)) {
             ++count;
             if (names)
-                names->add(entry->d_name);
+                names->add(name);
         }
     }
     ::closedir(dir);
@@ -148,7 +138,10 @@ struct TrashCounter::State {
     }
 
     State(TrashEnvironment environment, TrashCounterHooks replaced)
-        : env(std::move(environment)), hooks(std::move(replaced)), mount_table(env.mountinfo_path)
+        : env(std::move(environment)),
+          hooks(std::move(replaced)),
+          mount_table(env.mountinfo_path),
+          watched(hooks.follow_changes)
     {
         if (!hooks.count_dir)
             hooks.count_dir = count_trashinfo_entries;
@@ -174,12 +167,9 @@ struct TrashCounter::State {
     void survey()
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (hooks.follow_changes)
-                watched.begin_survey(folder_places());
+            watched.begin_survey(folder_places(), hooks.clock());
             dirs = existing_trash_dirs(places, env, &TrashPlace::counted);
             watches.assign(dirs.size(), -1);
-            if (!hooks.follow_changes)
-                return;
             for (std::size_t i = 0; i < dirs.size(); ++i)
                 watches[i] = watched.follow(trash_layout::info_dir(dirs[i]));
             if (watched.end_survey())
@@ -206,8 +196,11 @@ struct TrashCounter::State {
             ++passes;
             return hooks.count_dir(trash_dir, nullptr);
         }
-        if (const auto found = cache.find(trash_dir);
-            found != cache.end() && !found->second.racy && found->second.describes(before)) {
+        // A count read within the racy span of the folder's change is read
+        // once more when the span is over; until then it stands, as the
+        // stamps say nothing changed.
+        if (const auto found = cache.find(trash_dir); found != cache.end() && found->second.describes(before)
+                                                       && (!found->second.racy || is_racy(before.st_ctim, hooks.clock()))) {
             next.insert(*found);
             return found->second.count;
         }
@@ -246,12 +239,13 @@ std::uint64_t TrashCounter::count_items()
         s.places = trash_places(s.env, list_volumes(*mounts, s.env.sysfs_root));
         s.watched.note_layout_change();
     }
-    if (s.watched.layout_changed() || !s.hooks.follow_changes)
+    s.watched.check_unwatched_ways(s.hooks.clock());
+    if (s.watched.layout_changed())
         s.survey();
     s.passes = 0;
     std::map<std::string, CachedCount> next;
     std::uint64_t total = 0;
-    bool all_known = s.hooks.follow_changes && !s.watched.layout_changed();
+    bool all_known = !s.watched.layout_changed() && !s.watched.checks_ways();
     for (std::size_t i = 0; i < s.dirs.size(); ++i) {
         if (s.watches[i] < 0) {
             all_known = false;

@@ -21,9 +21,9 @@ struct TrashCounterHooks {
     std::function<std::uint64_t(const std::string& trash_dir, NameSet* names)> count_dir;
     // The wall clock, compared with the folders' change times; default CLOCK_REALTIME.
     std::function<std::timespec()> clock;
-    // False: no folder is followed through directory events; every count
-    // finds the trashes again and checks each info/ folder's time stamps,
-    // as on file systems whose changes cannot be watched.
+    // False: no folder is watched, as on file systems whose changes cannot
+    // be: every count checks the folders on the way to each trash and each
+    // info/ folder's time stamps.
     bool follow_changes = true;
 };
 

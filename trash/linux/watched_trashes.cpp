@@ -1,8 +1,10 @@
 #include "trash/linux/watched_trashes.h"
 
 #include "base/linux/posix_io.h"
+#include "trash/linux/racy_stamps.h"
 #include "trash/linux/trash_layout.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -47,6 +49,16 @@ bool is_counted_entry(const DirectoryEvent& event)
     return !(event.mask & IN_ISDIR) && event.name.size() > kInfoSuffix.size() && event.name.ends_with(kInfoSuffix);
 }
 
+std::string join(const std::string& folder, const std::string& name)
+{
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+bool same_time(const std::timespec& a, const std::timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 // `path` with its links resolved as far as it exists, the rest appended.
 std::string resolved_way(const std::string& path)
 {
@@ -70,6 +82,7 @@ void WatchedTrashes::catch_up()
 {
     if (!events_.drain([this](const DirectoryEvent& event) { take(event); }))
         forget_all_counts();
+    check_way_attributes();
     for (auto& [watch, watched] : watched_)
         if (!watched.in_pass && !watched.exchange_suspects.empty())
             settle_exchanges(watched);
@@ -95,6 +108,73 @@ void WatchedTrashes::settle_exchanges(Watched& watched)
         }
     }
     watched.exchange_suspects.clear();
+}
+
+WatchedTrashes::EntryLook WatchedTrashes::look_at(const std::string& path, struct stat* st, bool with_access)
+{
+    EntryLook look;
+    struct stat own;
+    struct stat& found = st ? *st : own;
+    if (::lstat(path.c_str(), &found) != 0) {
+        look.error = errno;
+        return look;
+    }
+    look.device = found.st_dev;
+    look.inode = found.st_ino;
+    look.mode = found.st_mode;
+    look.owner = found.st_uid;
+    look.group = found.st_gid;
+    look.readable = with_access && ::access(path.c_str(), R_OK | X_OK) == 0;
+    return look;
+}
+
+// A chmod, chown or ACL change of an entry on the way matters only when it
+// changes what the survey found; trash-cli sets the mode info/ and files/
+// already have at every item.
+void WatchedTrashes::check_way_attributes()
+{
+    for (const auto& [watch, name] : attribute_changes_) {
+        if (layout_changed_)
+            break;
+        const auto found = watched_.find(watch);
+        if (found == watched_.end())
+            continue;  // the folder itself went, which its own event told
+        const auto way = found->second.way_names.find(name);
+        if (way != found->second.way_names.end() && look_at(join(found->second.way_dir, name)) != way->second)
+            layout_changed_ = true;
+    }
+    attribute_changes_.clear();
+}
+
+void WatchedTrashes::check_unwatched_ways(const std::timespec& now)
+{
+    for (const CheckedFolder& folder : checked_) {
+        if (layout_changed_)
+            return;
+        struct stat st {};
+        const EntryLook look = look_at(folder.path, &st, false);
+        layout_changed_ = look != folder.look
+                          || (look.error == 0
+                              && (!same_time(st.st_mtim, folder.modified) || !same_time(st.st_ctim, folder.changed)))
+                          || (folder.recheck && !is_racy(folder.changed, now));
+    }
+}
+
+bool WatchedTrashes::check_folder(const std::string& path)
+{
+    CheckedFolder folder;
+    folder.path = path;
+    struct stat st {};
+    folder.look = look_at(path, &st, false);
+    if (folder.look.error == 0) {
+        folder.modified = st.st_mtim;
+        folder.changed = st.st_ctim;
+        folder.recheck = is_racy(st.st_ctim, survey_time_);
+    }
+    const bool there = folder.look.error == 0;
+    if (std::none_of(checked_.begin(), checked_.end(), [&](const CheckedFolder& f) { return f.path == path; }))
+        checked_.push_back(std::move(folder));
+    return there;
 }
 
 void WatchedTrashes::forget_all_counts()
@@ -127,8 +207,12 @@ void WatchedTrashes::take(const DirectoryEvent& event)
             watched_.erase(found);
         return;
     }
-    if (watched.way_names.contains(event.name))
-        layout_changed_ = true;
+    if (watched.way_names.contains(event.name)) {
+        if ((event.mask & ~IN_ISDIR) == IN_ATTRIB)
+            attribute_changes_.emplace_back(event.watch, event.name);
+        else
+            layout_changed_ = true;
+    }
     if (!watched.counted || !(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))
         || !is_counted_entry(event))
         return;
@@ -175,11 +259,13 @@ void WatchedTrashes::follow_entry(Watched& watched, const DirectoryEvent& event)
         --watched.count;
 }
 
-void WatchedTrashes::begin_survey(const std::vector<std::string>& places)
+void WatchedTrashes::begin_survey(const std::vector<std::string>& places, const std::timespec& now)
 {
     catch_up();
     layout_changed_ = false;
-    reliable_ = events_.available();
+    watching_ = watch_folders_ && events_.available();
+    survey_time_ = now;
+    checked_.clear();
     for (auto& [watch, watched] : watched_) {
         watched.way_names.clear();
         watched.on_way = false;
@@ -196,14 +282,15 @@ void WatchedTrashes::begin_survey(const std::vector<std::string>& places)
 // Watches each folder from the root down to the one that holds `path`'s last
 // name, minding the next name on the way. Watching from the top down means a
 // change further up made while the folders below are watched is still seen.
+// From the first folder that cannot be watched, or whose file system may not
+// report every change, the way down to `path` itself is checked instead.
 void WatchedTrashes::watch_way_to(const std::string& path)
 {
-    if (!reliable_)
-        return;
     if (path.empty() || path.front() != '/') {
-        reliable_ = false;
+        check_folder(path);
         return;
     }
+    bool watching = watching_;
     std::string folder = "/";
     std::size_t start = 1;
     while (start < path.size()) {
@@ -214,25 +301,35 @@ void WatchedTrashes::watch_way_to(const std::string& path)
         start = end + 1;
         if (name.empty() || name == ".")
             continue;
-        const int watch = events_.watch(folder, true);
-        if (watch < 0) {
+        if (watching && reports_every_change(folder)) {
+            const int watch = events_.watch(folder, true);
+            if (watch >= 0) {
+                Watched& watched = watched_[watch];
+                watched.on_way = true;
+                if (watched.way_dir.empty())
+                    watched.way_dir = folder;
+                watched.way_names.insert_or_assign(name, look_at(join(folder, name)));
+                folder = join(folder, name);
+                continue;
+            }
             // A missing folder is fine: the one above minds its name.
-            if (errno != ENOENT && errno != ENOTDIR)
-                reliable_ = false;
-            return;
+            if (errno == ENOENT || errno == ENOTDIR)
+                return;
         }
-        Watched& watched = watched_[watch];
-        watched.on_way = true;
-        watched.way_names.insert(name);
-        if (!reports_every_change(folder))
-            reliable_ = false;
-        folder += folder.back() == '/' ? name : "/" + name;
+        watching = false;
+        // Below a missing folder there is nothing to look at: the one above
+        // it changes when it comes.
+        if (!check_folder(folder))
+            return;
+        folder = join(folder, name);
     }
+    if (!watching)
+        check_folder(folder);
 }
 
 int WatchedTrashes::follow(const std::string& info_dir)
 {
-    if (!reliable_ || !reports_every_change(info_dir))
+    if (!watching_ || !reports_every_change(info_dir))
         return -1;
     // Its own access changes show on the folder above, watched on the way.
     const int watch = events_.watch(info_dir, false);
@@ -264,10 +361,7 @@ bool WatchedTrashes::end_survey()
         events_.unwatch(it->first);
         it = watched_.erase(it);
     }
-    const bool moved = layout_changed_;
-    // A survey that could not watch its way everywhere is made again at every count.
-    layout_changed_ = moved || !reliable_;
-    return !moved;
+    return !layout_changed_;
 }
 
 std::optional<std::uint64_t> WatchedTrashes::known_count(int watch) const
