@@ -12,9 +12,9 @@
 // is missing and ends, rather than letting the toolkit abort.
 
 struct DisplaySetting {
-    std::string platform;         // $QT_QPA_PLATFORM, or the -platform option
-    std::string display;          // the -display option, or $DISPLAY
-    std::string wayland_display;  // $WAYLAND_DISPLAY
+    std::string platform{};         // $QT_QPA_PLATFORM, or the -platform option
+    std::string display{};          // the -display option, or $DISPLAY
+    std::string wayland_display{};  // $WAYLAND_DISPLAY
 };
 
 struct DisplayDecision {

@@ -61,8 +61,8 @@ private:
     struct Sharper {
         QString file;
         bool read = false;
-        QImage picture;  // null when the file does not hold twice the pixels
-        std::array<QPixmap, 2> drawn;  // opaque, transparent; null until drawn
+        QImage picture{};  // null when the file does not hold twice the pixels
+        std::array<QPixmap, 2> drawn{};  // opaque, transparent; null until drawn
     };
 
     QPixmap DrawnForm(const QImage& picture) const;

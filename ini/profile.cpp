@@ -99,12 +99,10 @@ Profile::Profile(std::string_view text)
             break;
         }
         std::string_view content = text.substr(0, newline);
-        std::string ending = "\n";
-        if (!content.empty() && content.back() == '\r') {
+        const bool crlf = !content.empty() && content.back() == '\r';
+        if (crlf)
             content.remove_suffix(1);
-            ending = "\r\n";
-        }
-        lines_.push_back({std::string(content), std::move(ending)});
+        lines_.push_back({std::string(content), crlf ? "\r\n" : "\n"});
         text.remove_prefix(newline + 1);
     }
 }

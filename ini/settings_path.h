@@ -17,12 +17,12 @@ bool in_system_prefix(std::string_view path);
 
 // What the choice of the settings file depends on, gathered by the caller.
 struct SettingsPlace {
-    std::string_view exe_path;
-    bool file_exists_beside = false;  // the file ini_path_beside(exe_path) exists
-    bool exe_dir_writable = false;    // a new file could be made beside the executable
-    std::string_view xdg_config_home;  // Linux
-    std::string_view home;             // Linux
-    std::string_view appdata;          // Windows: %APPDATA%, the user's roaming application data
+    std::string_view exe_path{};
+    bool file_exists_beside = false;     // the file ini_path_beside(exe_path) exists
+    bool exe_dir_writable = false;       // a new file could be made beside the executable
+    std::string_view xdg_config_home{};  // Linux
+    std::string_view home{};             // Linux
+    std::string_view appdata{};          // Windows: %APPDATA%, the user's roaming application data
     // Linux: the executable lies in <prefix>/bin and <prefix>/share/
     // applications/trashlet.desktop exists, as an install (cmake --install, a
     // package) into a prefix of the user's own such as ~/.local leaves them.

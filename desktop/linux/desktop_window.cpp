@@ -23,7 +23,7 @@ std::array<xcb_atom_t, N> intern(xcb_connection_t* connection, const std::array<
     std::array<xcb_atom_t, N> atoms{};
     for (std::size_t i = 0; i < N; ++i) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
-        atoms[i] = reply ? reply->atom : XCB_ATOM_NONE;
+        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(reply);
     }
     return atoms;
@@ -234,7 +234,7 @@ bool tray_takes_translucent_icons(X11Connection display)
     if (!connection)
         return false;
     const auto [selection, visualAtom] = intern(connection, std::array{"_NET_SYSTEM_TRAY_S0", "_NET_SYSTEM_TRAY_VISUAL"});
-    const xcb_window_t tray = selection == XCB_ATOM_NONE ? XCB_WINDOW_NONE : tray_owner(connection, selection);
+    const xcb_window_t tray = selection == XCB_ATOM_NONE ? xcb_window_t{XCB_WINDOW_NONE} : tray_owner(connection, selection);
     if (tray == XCB_WINDOW_NONE || visualAtom == XCB_ATOM_NONE)
         return false;
     xcb_visualid_t visual = 0;

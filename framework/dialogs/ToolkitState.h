@@ -23,10 +23,10 @@ class QObject;
 // block around making and around destroying a Qt dialog, not while it runs:
 // the program's own event handlers run in the dialog's nested loop.
 //
-// On Windows those settings are registry values (HKEY_CURRENT_USER\Software\
-// QtProject\OrganizationDefaults), shared with every Qt program of the user,
-// which no folder redirects: there a block notes them as they are and puts
-// them back so when it goes (framework/dialogs/<platform>/ToolkitStateBlock.cpp).
+// On Windows those settings are registry values
+// (HKEY_CURRENT_USER\Software\QtProject\OrganizationDefaults), shared with
+// every Qt program of the user, which no folder redirects: there a block notes
+// them as they are and puts them back so when it goes (framework/dialogs/<platform>/ToolkitStateBlock.cpp).
 class ToolkitStateBlock final {
 public:
     ToolkitStateBlock();

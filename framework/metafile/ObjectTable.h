@@ -19,16 +19,19 @@ public:
         : slots_(std::min(initialSlots, kMaxObjects)) {}
 
     // WMF: the lowest free slot takes the object; the table grows when full.
-    void AddAtLowestFree(Object object)
+    template <class Kind>
+    void AddAtLowestFree(Kind object)
     {
+        // Made in place as its own kind: GCC 12 at -O3 takes a moved variant
+        // for one that may be uninitialised.
         for (auto& slot : slots_) {
             if (!slot) {
-                slot = std::move(object);
+                slot.emplace(std::in_place_type<Kind>, std::move(object));
                 return;
             }
         }
         if (slots_.size() < kMaxObjects)
-            slots_.push_back(std::move(object));
+            slots_.emplace_back(std::in_place, std::in_place_type<Kind>, std::move(object));
     }
 
     // EMF: the record names the slot.

@@ -182,8 +182,9 @@ TEST(AnimationStrip, FramesRunFourPosesInOrderEachWithTheGreenBall)
         const QImage f = frame(strip, i);
         EXPECT_EQ(bottomLeft(f), kTeal) << "frame " << i;
         EXPECT_TRUE(isGreen(f.pixel(kSymbolCentre) | 0xff000000u)) << "frame " << i;
-        if (i + 4 < 11)
+        if (i + 4 < 11) {
             EXPECT_EQ(f, frame(strip, i + 4)) << "frames " << i << " and " << i + 4 << " are one pose";
+        }
     }
     // The four poses are distinct steps of the turn.
     for (int a = 0; a < 4; ++a)

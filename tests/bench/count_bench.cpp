@@ -161,7 +161,7 @@ void peer_rows(trash::TrashCounter& counter, const trash::TrashEnvironment& env,
     const std::string info = env.xdg_data_home + "/Trash/info";
     const std::string drop = env.home + "/drop";
     make_dir(drop);
-    for (const std::string& dir : {"/config", "/cache", "/runtime"})
+    for (const char* dir : {"/config", "/cache", "/runtime"})
         ::mkdir((env.home + dir).c_str(), 0700);
     int next = 0;
     for (const Peer& peer : peers()) {

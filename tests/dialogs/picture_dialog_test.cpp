@@ -86,8 +86,9 @@ TEST_F(PictureDialogTest, AcceptsATypedNewNameAndOpensWithItNextTime)
             return;
         EXPECT_EQ(dialog->directory().absolutePath(), folder);
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (edit)
+        if (edit) {
             EXPECT_EQ(edit->text(), "new tile.bmp");
+        }
         dialog->reject();
     });
     EXPECT_FALSE(pictures.Execute(nullptr));

@@ -80,8 +80,9 @@ TEST_F(DisplayScaleTest, TheAnimationShowsTheStripDrawnForTheScale)
         for (int y = 0; y < 64 * s; ++y) {
             for (int x = 0; x < 64 * s; ++x) {
                 const QRgb want = strip.pixel(x, y + 64 * s * frame);
-                if (qAlpha(want) == 255)
+                if (qAlpha(want) == 255) {
                     ASSERT_EQ(shot.pixel(x, y), want) << "frame " << frame << " at " << x << "," << y;
+                }
             }
         }
     }

@@ -237,8 +237,9 @@ TEST_F(DropTest, OneConfirmedFileGoesToTheTrashAndTheCountRisesAtOnce)
     EXPECT_EQ(form->LabCnt->Caption(), QStringLiteral("1"));
     EXPECT_FALSE(form->LabCnt->isHidden());
     EXPECT_EQ(form->ImaGomi->Picture(), form->ImaFull->Picture());
-    if (const auto listed = Output("trash-list"))
+    if (const auto listed = Output("trash-list")) {
         EXPECT_NE(listed->find(" " + file + "\n"), std::string::npos) << *listed;
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -336,7 +337,7 @@ TEST_F(DropTest, ALinkToAFolderGoesAsTheLinkAndTheFolderStays)
 {
     auto form = ShownGadget();
     const std::string folder = Make("real/");
-    for (const std::string& slash : {"", "/"}) {
+    for (const std::string slash : {"", "/"}) {
         SCOPED_TRACE("link" + slash);
         const std::string link = drops + "/link";
         fs::create_directory_symlink(folder, link);

@@ -53,10 +53,12 @@ TEST_F(GadgetTest, LayersInPaintOrderWithTheirPlacesAndStates)
         }
         // The size of an auto-sized picture is its artwork's.
         EXPECT_EQ(widget->geometry().topLeft(), layer->corner);
-        if (!layer->size.isEmpty())
+        if (!layer->size.isEmpty()) {
             EXPECT_EQ(widget->size(), layer->size);
-        if (const auto* image = dynamic_cast<const TImage*>(widget))
+        }
+        if (const auto* image = dynamic_cast<const TImage*>(widget)) {
             EXPECT_EQ(image->LayerEnabled(), layer->takesMouse);
+        }
     }
     EXPECT_TRUE(form->ImaAnime->isHidden()) << "the strip shows only while it plays";
 }

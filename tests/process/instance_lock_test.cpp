@@ -138,8 +138,9 @@ TEST_P(LockPlace, OneCopyRunsAndALaterOneIsToldSo)
 
     // Made private where it is ours to make so.
     struct stat st {};
-    if (::lstat((root / ("tmp/trashlet-" + kUid)).c_str(), &st) == 0 && st.st_uid == ::getuid() && S_ISDIR(st.st_mode))
+    if (::lstat((root / ("tmp/trashlet-" + kUid)).c_str(), &st) == 0 && st.st_uid == ::getuid() && S_ISDIR(st.st_mode)) {
         EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(InstanceLock, LockPlace, testing::ValuesIn(kPlaces),

@@ -55,7 +55,7 @@ TEST(IniFile, MissingFileReadsDefaults)
 {
     const TempDir dir;
     const LogCapture log;
-    for (const std::string path : {dir / "none.ini", dir / "no-folder/none.ini", dir.path()}) {
+    for (const std::string& path : {dir / "none.ini", dir / "no-folder/none.ini", dir.path()}) {
         const TIniFile ini(path);
         EXPECT_EQ(ini.FileName(), path);
         EXPECT_EQ(ini.ReadString("Config", "Tile", "-1"), "-1");
@@ -372,11 +372,13 @@ TEST_P(Refusal, ReportsPathAndKeepsOldFile)
     };
     std::string message = message_of_write(*setup, write);
     EXPECT_EQ(message, "Unable to write to " + setup->file);
-    if (c.file_exists)
+    if (c.file_exists) {
         EXPECT_EQ(read_file(setup->file), kOldText);
+    }
     EXPECT_EQ(names_in(setup->folder), entries_before) << "a temporary file was left behind";
-    if (c.file_exists)
+    if (c.file_exists) {
         EXPECT_EQ(ini.ReadInteger("Config", "Left", 0), 1);
+    }
 }
 
 std::optional<RefusalSetup> file_in_folder(const TempDir& root, mode_t folder_mode, mode_t file_mode)

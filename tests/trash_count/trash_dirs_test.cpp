@@ -64,8 +64,9 @@ void RunDirCases(const DirCase (&cases)[N], trash::CheckedTrash (*lookup)(const 
         const trash::CheckedTrash dir = lookup(path, ::getuid(), c.create);
         EXPECT_EQ(static_cast<bool>(dir), c.found);
         EXPECT_EQ(dir.error, c.error);
-        if (dir)
+        if (dir) {
             EXPECT_EQ(dir.dir, path);
+        }
         EXPECT_EQ(::lstat(path.c_str(), &st) == 0, c.exists_after);
         if (dir && !existed)
             check_made_by_us(dir.dir);

@@ -179,8 +179,9 @@ TEST_F(TrashEmpty, EmptiesHomeAndVolumeTrashesKeepingWhatLinksPointTo)
     ASSERT_EQ(progress.size(), 7u);
     for (std::size_t i = 0; i < progress.size(); ++i)
         EXPECT_EQ(progress[i], std::make_pair(i + 1, std::size_t {7}));
-    if (have_program("trash-list"))
+    if (have_program("trash-list")) {
         EXPECT_EQ(trash_list(), "");
+    }
 }
 
 TEST_F(TrashEmpty, AnItemThatCannotBeDeletedKeepsItsInfoFile)
@@ -658,8 +659,9 @@ TEST_F(TrashEmpty, WhatIsTrashedUnderAListedNameAfterTheListingStays)
         EXPECT_TRUE(trash::empty_trash(listing).empty());
         EXPECT_EQ(names_in(home + "/files"), Names {"doc"});
         EXPECT_EQ(names_in(home + "/info"), Names {"doc.trashinfo"});
-        if (exists_no_follow(home + "/files/doc"))
+        if (exists_no_follow(home + "/files/doc")) {
             EXPECT_EQ(read_file(home + "/files/doc"), "new");
+        }
     }
     EXPECT_EQ(read_file(work_ + "/restored"), "old");
 }

@@ -286,8 +286,9 @@ TEST_F(TrashPut, AKilledLargeDropLeavesAtMost64InfoFilesWithoutTheirItem)
             const std::string where = exists_no_follow(paths[i]) ? paths[i] : trash + "/files/" + name;
             ASSERT_TRUE(exists_no_follow(where)) << "lost: " << paths[i];
             EXPECT_EQ(read_file(where), name) << where;
-            if (where != paths[i])
+            if (where != paths[i]) {
                 EXPECT_TRUE(exists_no_follow(trash + "/info/" + name + ".trashinfo")) << name;
+            }
         }
     }
 }

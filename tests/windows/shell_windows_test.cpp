@@ -164,8 +164,9 @@ TEST(RecycleBin, EmptyingAsksAndRemovesTrashedFiles)
         trash::windows::empty_recycle_bins(nullptr);
     }
     const std::uint64_t rest = CountNow();
-    if (!RunsOnWine())
+    if (!RunsOnWine()) {
         EXPECT_EQ(rest, 0u);
+    }
     TempFolder folder(L"trashlet-empty");
     const fs::path a = folder.file(L"gone.txt");
     {
