@@ -162,9 +162,10 @@ TEST(ProgramDisplay, WithoutAnXServerSaysWhatIsMissing)
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
         EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
-        if (c.args == std::string("--platform bogus"))
+        if (c.args == std::string("--platform bogus")) {
             EXPECT_NE(run.err.find("Trashlet cannot start on the display platform \"bogus\""), std::string::npos)
                 << run.err;
+        }
     }
     rmdir(runtime);
 }
