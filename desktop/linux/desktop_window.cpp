@@ -189,7 +189,7 @@ std::uint32_t legacy_tray_owner(X11Connection display)
     if (!connection)
         return XCB_WINDOW_NONE;
     const auto [selection] = intern(connection, std::array{"_NET_SYSTEM_TRAY_S0"});
-    return selection == XCB_ATOM_NONE ? XCB_WINDOW_NONE : tray_owner(connection, selection);
+    return selection == XCB_ATOM_NONE ? xcb_window_t{XCB_WINDOW_NONE} : tray_owner(connection, selection);
 }
 
 void watch_tray_managers(X11Connection display)
