@@ -21,16 +21,6 @@
 #include <cstdlib>
 #include <optional>
 
-namespace {
-
-std::string RuntimeDir()
-{
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    return dir ? dir : "";
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     // Before the lock and the toolkit: --help works beside a running copy and
@@ -42,9 +32,9 @@ int main(int argc, char** argv)
     // beside a running copy.
     if (const auto status = PrepareDisplayServer(argc, argv, stderr))
         return *status;
-    // The lock's fallbacks are logged as they are taken.
+    // Which lock was taken is logged (trashlet.info), its fallbacks as warnings.
     RouteShellLogToQt();
-    desktop::InstanceLock lock("mxTrashlet", RuntimeDir());
+    desktop::InstanceLock lock("mxTrashlet");
     if (lock.another_copy_runs()) {
         // Started again from the menu: the running gadget comes into view.
         lock.ask_running_copy_to_show();

@@ -6,14 +6,29 @@
 
 namespace desktop {
 
+// Where a lock may lie, in this order (Linux; Windows has one named mutex
+// for the session): the system's runtime folder of the user and a folder in
+// the user's home.
+struct InstanceLockPlaces {
+    std::string runtime_folder;
+    std::string home;
+    // The current user's: /run/user/UID and the home in the password
+    // database, from the user id alone. No environment variable
+    // ($XDG_RUNTIME_DIR, $TMPDIR, $HOME) moves them, so that copies started
+    // by different launchers, sessions or terminals find the same lock.
+    static InstanceLockPlaces of_current_user();
+};
+
 // Marks the one running copy of the program for the current user, and
 // carries a later copy's request to bring the running gadget into view. The
 // lock is held for the life of the object and released by the system however
 // the process ends. No other user can take it or hold it against this one.
 class InstanceLock final {
 public:
-    // `name` names the lock; `runtime_dir` is $XDG_RUNTIME_DIR (may be empty).
-    InstanceLock(const std::string& name, const std::string& runtime_dir);
+    // `name` names the lock, in the current user's places.
+    explicit InstanceLock(const std::string& name);
+    // The same in other places (for tests).
+    InstanceLock(const std::string& name, const InstanceLockPlaces& places);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;

@@ -1,11 +1,16 @@
 // One copy per user: an advisory lock (flock) on a file in a folder that only
-// the user may write to, or, where no such folder can be had, an abstract
-// Unix socket named after the user. Beside the lock the running copy listens
-// on a Unix socket; a later copy's connection asks it to show its gadget.
+// the user can change, found from the user id alone: the system's runtime
+// folder of the user (/run/user/UID, which logind makes at login), else a
+// folder in the home that the password database gives (~/.cache/trashlet,
+// the file named after the machine, for a home shared by several). Where
+// neither can be had, an abstract Unix socket named after the user. Beside
+// the lock the running copy listens on a Unix socket; a later copy's
+// connection asks it to show its gadget.
 #include "desktop/instance_lock.h"
 
 #include "base/linux/posix_io.h"
 #include "base/log.h"
+#include "desktop/linux/private_folder.h"
 
 #include <cerrno>
 #include <chrono>
@@ -15,10 +20,12 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace desktop {
@@ -42,61 +49,43 @@ std::string why(int error)
     return std::strerror(error);
 }
 
-// Opens `dir` when it is a real folder (a link is not followed) of the
-// user's without `others_bits`; otherwise nothing, with the reason. A folder
-// of Trashlet's own (`ours`) is closed to others instead, where it is open:
-// made so by hand, or by an umask.
-std::optional<posix::UniqueFd> open_private_folder(const std::string& dir, mode_t others_bits, bool ours,
-                                                   std::string& problem)
+// The lock's folder in the system's runtime folder of the user: that folder
+// itself, when it is there (only the system makes it).
+std::optional<PrivateFolder> runtime_place(const std::string& runtime_folder, std::string& problem)
 {
-    posix::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) {
-        problem = errno == ELOOP || errno == ENOTDIR ? "not a folder" : why(errno);
+    if (runtime_folder.empty()) {
+        problem = "none";
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        problem = why(errno);
-        return std::nullopt;
-    }
-    if (st.st_uid != kUser) {
-        problem = "owned by user " + std::to_string(st.st_uid);
-        return std::nullopt;
-    }
-    if ((st.st_mode & others_bits) != 0 && (!ours || ::fchmod(fd.get(), st.st_mode & 07777 & ~others_bits) != 0)) {
-        problem = "open to other users";
-        return std::nullopt;
-    }
-    return fd;
+    return open_private_folder(runtime_folder, false, problem);
 }
 
-// $XDG_RUNTIME_DIR, when it names a private folder of the user's. A missing
-// one is made, as the toolkit makes it a moment later: otherwise the copies
-// started before that moment and those started after it would look for the
-// lock in different places.
-std::optional<posix::UniqueFd> runtime_folder(const std::string& dir, std::string& problem)
+// The lock's folder in the user's home, made when missing (0700).
+std::optional<PrivateFolder> home_place(const std::string& home, std::string& problem)
 {
-    if (dir.empty()) {
-        problem = "not set";
+    if (home.empty() || home[0] != '/') {
+        problem = "no home in the password database";
         return std::nullopt;
     }
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    // The home itself is never made: a missing one (/nonexistent) has no place.
+    const std::optional<std::string> resolved = posix::real_path(home);
+    if (!resolved) {
         problem = why(errno);
         return std::nullopt;
     }
-    return open_private_folder(dir, S_IWGRP | S_IWOTH, false, problem);
+    const std::string dir = *resolved + "/.cache/trashlet";
+    if (const int error = posix::make_dirs(dir, 0700)) {
+        problem = dir + ": " + why(error);
+        return std::nullopt;
+    }
+    return open_private_folder(dir, true, problem);
 }
 
-// A folder of the user's own in the system's temporary folder, mode 0700.
-std::optional<posix::UniqueFd> temporary_folder(std::string& dir, std::string& problem)
+// The machine's name, so that machines sharing a home each have their lock.
+std::string machine_name()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    dir = std::string((tmp && *tmp) ? tmp : "/tmp") + "/trashlet-" + std::to_string(kUser);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        problem = why(errno);
-        return std::nullopt;
-    }
-    return open_private_folder(dir, S_IRWXG | S_IRWXO, true, problem);
+    utsname names {};
+    return ::uname(&names) == 0 && names.nodename[0] ? names.nodename : "localhost";
 }
 
 struct Address {
@@ -166,8 +155,10 @@ int listen_at(posix::UniqueFd& fd, const std::string& address)
 }
 
 // The lock file in a private folder; false when it cannot be made there.
-bool lock_in_folder(Held& state, posix::UniqueFd folder, const std::string& dir, const std::string& name)
+bool lock_in_folder(Held& state, PrivateFolder place, const std::string& name)
 {
+    posix::UniqueFd folder = std::move(place.fd);
+    const std::string& dir = place.path;
     posix::UniqueFd lock(::openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock) {
         base::log_warning("cannot open the single-instance lock " + dir + "/" + name + ": " + why(errno));
@@ -198,39 +189,65 @@ bool lock_in_folder(Held& state, posix::UniqueFd folder, const std::string& dir,
 
 // An abstract socket named after the user: it needs no folder, and the
 // system releases the name when the process ends. Anyone may bind a name,
-// so a name held by another user is passed over for the next one.
+// so a name held by another user is passed over for the next one; and
+// since such a name may be let go later, a copy first looks for one of its
+// own at every name before it takes the first free one.
+std::string abstract_name(const std::string& name, int n)
+{
+    return '\0' + name + "-" + std::to_string(kUser) + (n ? "-" + std::to_string(n) : "");
+}
+
+std::string shown(const std::string& address)
+{
+    return "@" + address.substr(1);
+}
+
+// The user id of whoever holds `address`, asked a few times: a copy may be
+// between its bind and its listen for a moment.
+std::optional<uid_t> holder_of(const std::string& address)
+{
+    std::optional<uid_t> holder;
+    for (int attempt = 0; attempt < 20 && !holder; ++attempt) {
+        holder = listener_of(address);
+        if (!holder)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return holder;
+}
+
 void lock_by_abstract_socket(Held& state, const std::string& name)
 {
     constexpr int kNames = 8;
     for (int n = 0; n < kNames; ++n) {
-        std::string address = '\0' + name + "-" + std::to_string(kUser) + (n ? "-" + std::to_string(n) : "");
-        const std::string shown = "@" + address.substr(1);
+        const std::string address = abstract_name(name, n);
+        if (listener_of(address) == kUser) {
+            state.address = address;
+            state.another_copy_runs = true;
+            state.description = "the abstract socket " + shown(address);
+            return;
+        }
+    }
+    for (int n = 0; n < kNames; ++n) {
+        const std::string address = abstract_name(name, n);
         const int error = listen_at(state.listening, address);
         if (error == 0) {
             state.address = address;
-            state.description = "the abstract socket " + shown;
+            state.description = "the abstract socket " + shown(address);
             return;
         }
         if (error != EADDRINUSE) {
-            base::log_warning("cannot bind the abstract socket " + shown + ": " + why(error));
+            base::log_warning("cannot bind the abstract socket " + shown(address) + ": " + why(error));
             return;
         }
-        // Bound: by a copy of ours (which may be between its bind and its
-        // listen for a moment) or by someone else.
-        std::optional<uid_t> holder;
-        for (int attempt = 0; attempt < 20 && !holder; ++attempt) {
-            holder = listener_of(address);
-            if (!holder)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const std::optional<uid_t> holder = holder_of(address);
         if (holder == kUser) {
             state.address = address;
             state.another_copy_runs = true;
-            state.description = "the abstract socket " + shown;
+            state.description = "the abstract socket " + shown(address);
             return;
         }
-        base::log_warning("the abstract socket " + shown + " is held by " +
-                    (holder ? "user " + std::to_string(*holder) : std::string("a process that does not answer")));
+        base::log_warning("the abstract socket " + shown(address) + " is held by " +
+                          (holder ? "user " + std::to_string(*holder) : std::string("a process that does not answer")));
     }
     base::log_warning("every abstract socket name of the single-instance lock is taken");
 }
@@ -239,25 +256,45 @@ void lock_by_abstract_socket(Held& state, const std::string& name)
 
 struct InstanceLock::State : Held {};
 
-InstanceLock::InstanceLock(const std::string& name, const std::string& runtime_dir) : state_(std::make_unique<State>())
+InstanceLockPlaces InstanceLockPlaces::of_current_user()
+{
+    InstanceLockPlaces places{.runtime_folder = "/run/user/" + std::to_string(kUser), .home = {}};
+    // The password database, not $HOME: a copy started with another HOME
+    // (a test, a sudo -E, a launcher) must find the same lock.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    passwd entry {};
+    passwd* found = nullptr;
+    while (::getpwuid_r(kUser, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (found && found->pw_dir)
+        places.home = found->pw_dir;
+    return places;
+}
+
+InstanceLock::InstanceLock(const std::string& name) : InstanceLock(name, InstanceLockPlaces::of_current_user()) {}
+
+InstanceLock::InstanceLock(const std::string& name, const InstanceLockPlaces& places)
+    : state_(std::make_unique<State>())
 {
     std::string problem;
-    if (std::optional<posix::UniqueFd> folder = runtime_folder(runtime_dir, problem)) {
-        if (lock_in_folder(*state_, std::move(*folder), runtime_dir, name)) {
+    if (std::optional<PrivateFolder> folder = runtime_place(places.runtime_folder, problem)) {
+        if (lock_in_folder(*state_, std::move(*folder), name)) {
             base::log_info("single-instance lock: " + state_->description);
             return;
         }
-    } else if (!runtime_dir.empty()) {
-        base::log_warning("XDG_RUNTIME_DIR " + runtime_dir + " cannot hold the single-instance lock: " + problem);
+    } else {
+        // Usual where no login manager makes it: not worth a warning.
+        base::log_info("the runtime folder " + places.runtime_folder + " cannot hold the single-instance lock: " +
+                       problem);
     }
-    std::string dir;
-    if (std::optional<posix::UniqueFd> folder = temporary_folder(dir, problem)) {
-        if (lock_in_folder(*state_, std::move(*folder), dir, name)) {
-            base::log_warning("single-instance lock: " + state_->description);
+    if (std::optional<PrivateFolder> folder = home_place(places.home, problem)) {
+        if (lock_in_folder(*state_, std::move(*folder), name + "-" + machine_name())) {
+            base::log_info("single-instance lock: " + state_->description);
             return;
         }
     } else {
-        base::log_warning(dir + " cannot hold the single-instance lock: " + problem);
+        base::log_warning("the home " + places.home + " cannot hold the single-instance lock: " + problem);
     }
     lock_by_abstract_socket(*state_, name);
     if (state_->address.empty()) {

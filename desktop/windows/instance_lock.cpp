@@ -11,7 +11,7 @@ namespace desktop {
 // A named mutex marks the running copy; the system removes it when the
 // process ends, however it ends. Beside it the running copy keeps an event
 // of the same name with ".Show" after it, which a later copy sets.
-// `runtime_dir` has no meaning here.
+// The places of a Linux lock have no meaning here.
 struct InstanceLock::State {
     HANDLE mutex = nullptr;
     HANDLE show = nullptr;  // manual reset: take_show_requests() resets it
@@ -20,7 +20,14 @@ struct InstanceLock::State {
     std::string description;
 };
 
-InstanceLock::InstanceLock(const std::string& name, const std::string&) : state_(std::make_unique<State>())
+InstanceLockPlaces InstanceLockPlaces::of_current_user()
+{
+    return {};
+}
+
+InstanceLock::InstanceLock(const std::string& name) : InstanceLock(name, InstanceLockPlaces::of_current_user()) {}
+
+InstanceLock::InstanceLock(const std::string& name, const InstanceLockPlaces&) : state_(std::make_unique<State>())
 {
     state_->show_name = name + ".Show";
     state_->description = "the named mutex " + name;

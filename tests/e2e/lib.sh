@@ -18,10 +18,26 @@
 #   E2E_SETTINGS_FILE  $E2E_APP_DIR/trashlet.ini
 #   E2E_GADGET_EXE     path of the copy (exists after the first e2e_start_gadget)
 #   E2E_GADGET_PID, E2E_GADGET_WINDOW   set by e2e_start_gadget
+#   E2E_ACCOUNT_HOME   the home of the password database; /run/user is a
+#                      private tmpfs in this script's mount namespace
 #   E2E_HOME_IGNORE    paths below HOME (relative) that e2e_files_under_home leaves out;
 #                      a test that starts another peer (pcmanfm ...) appends its files
 
 E2E_NAME=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
+
+# The gadget keeps to one copy per user, its lock in /run/user/UID or else in
+# the home of the password database, whatever the environment says. So that
+# the gadgets of the scripts running side by side (and the user's own) do not
+# meet, each script moves itself into a mount namespace of its own, where
+# e2e_setup puts private folders over those places (e2e__private_lock_places).
+if [[ -z "${E2E_OWN_MOUNTS:-}" ]]; then
+  if unshare --mount --propagation private true 2>/dev/null; then
+    E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
+  elif unshare --user --map-current-user --mount true 2>/dev/null; then
+    E2E_OWN_MOUNTS=1 exec unshare --user --map-current-user --mount --propagation private -- bash "$0" "$@"
+  fi
+  E2E_OWN_MOUNTS=none
+fi
 E2E_ROOT=""
 E2E_PIDS=()          # every process started, in start order
 E2E_PEER_PIDS=()     # window manager, tray host: their windows are not the gadget's
@@ -282,6 +298,7 @@ e2e_setup() {
   E2E_SETTINGS_FILE=$E2E_APP_DIR/trashlet.ini
   E2E_GADGET_EXE=$E2E_APP_DIR/trashlet
   e2e__start_watchdog
+  e2e__private_lock_places
 
   export HOME=$E2E_ROOT/home
   export XDG_DATA_HOME=$HOME/.local/share
@@ -332,6 +349,38 @@ e2e_setup() {
   e2e__alive "$xserver" || e2e_die "$server ended at once"
 
   [[ "$window_manager" == openbox ]] && e2e_start_window_manager openbox openbox --sm-disable
+}
+
+# A private /run/user with the user's runtime folder in it, inside the
+# script's mount namespace; where the system has no /run/user, a private
+# folder over the home of the password database instead.
+e2e__private_lock_places() {
+  E2E_ACCOUNT_HOME=$(getent passwd "$(id -u)" | cut -d: -f6)
+  if [[ "$E2E_OWN_MOUNTS" == none ]]; then
+    e2e_log "no mount namespace here: the gadgets share the lock of the user's own"
+    return 0
+  fi
+  if [[ -d /run/user ]]; then
+    mount -t tmpfs -o mode=0755,size=1m trashlet-e2e-run /run/user || e2e_die "cannot mount a private /run/user"
+    mkdir -m 0700 "/run/user/$(id -u)"
+  else
+    e2e_private_account_home || e2e_log "the gadgets share the lock in $E2E_ACCOUNT_HOME"
+  fi
+}
+
+# e2e_private_account_home: a private empty folder over the home of the
+# password database (E2E_ACCOUNT_HOME), inside the script's mount namespace;
+# fails when that home holds the test's own files (the temporary root, the
+# script, the program).
+e2e_private_account_home() {
+  [[ "$E2E_OWN_MOUNTS" != none && -d "$E2E_ACCOUNT_HOME" ]] || return 1
+  local home path
+  home=$(realpath "$E2E_ACCOUNT_HOME")
+  for path in "$E2E_ROOT" "$0" "${TRASHLET_BIN:-}"; do
+    [[ -n "$path" && "$(realpath -m "$path")/" == "$home/"* ]] && return 1
+  done
+  mkdir -p -m 0700 "$E2E_ROOT/account-home"
+  mount --bind "$E2E_ROOT/account-home" "$home"
 }
 
 # Xorg with the dummy driver: one screen of up to 4096 x 2048 pixels, no input

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# One copy per user whatever the state of the runtime and temporary folders:
-# 20 copies started at the same moment leave exactly one running, when
-# XDG_RUNTIME_DIR names a folder that does not exist, and when the fallback
-# folder in the temporary folder was made first by another user. The others end
-# with status 0.
+# One copy per user whatever the environment says: 20 copies started at the
+# same moment, in groups that differ in XDG_RUNTIME_DIR (set, unset, a missing
+# folder, a link to the folder), TMPDIR or HOME, leave exactly one running,
+# and so do copies while another user holds the names in the temporary folder
+# and the abstract socket names. The others end with status 0.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -11,17 +11,21 @@ e2e_setup
 printf '[Config]\nLeft=100\nTop=100\n' >"$E2E_SETTINGS_FILE"
 [[ -x "$E2E_GADGET_EXE" ]] || cp "$TRASHLET_BIN" "$E2E_GADGET_EXE"
 
-# starts_at_once DESCRIPTION ENV_ARG...: 20 copies, started through env with the
-# arguments, wait at one gate (a FIFO), which opens for all of them at once.
+# starts_at_once DESCRIPTION ENVS...: 20 copies, each started through env
+# with the arguments of one of ENVS in turn (a string of env(1) arguments,
+# split at spaces), wait at one gate (a FIFO), which opens for all of them at
+# once.
 starts_at_once() {
   local description=$1 gate=$E2E_ROOT/gate pids=() pid i running=() ended=0 failed=()
   shift
+  local envs=("$@")
   rm -f "$gate"
   mkfifo "$gate"
   for ((i = 0; i < 20; i++)); do
+    # shellcheck disable=SC2086
     (
       read -r _ <"$gate"
-      exec env "$@" "$E2E_GADGET_EXE"
+      exec env ${envs[i % ${#envs[@]}]} "$E2E_GADGET_EXE"
     ) </dev/null >>"$E2E_ROOT/logs/gadget.log" 2>&1 &
     pids+=($!)
     E2E_PIDS+=($!)
@@ -67,13 +71,65 @@ starts_at_once() {
   E2E_GADGET_PID=""
 }
 
-# A runtime folder that does not exist (the session made none).
-starts_at_once "XDG_RUNTIME_DIR names a missing folder" XDG_RUNTIME_DIR="$E2E_ROOT/no-runtime"
+uid=$(id -u)
+runtime=$E2E_ROOT/runtime
+mkdir -m 0700 "$E2E_ROOT/runtime-link-target"
+ln -s "$E2E_ROOT/runtime-link-target" "$E2E_ROOT/runtime-link"
+# The running copy says which lock it took.
+info=QT_LOGGING_RULES=trashlet.info=true
 
-# No runtime folder, and the fallback in the temporary folder is another user's.
-mkdir -p "$E2E_ROOT/tmp/trashlet-$(id -u)"
-chown nobody: "$E2E_ROOT/tmp/trashlet-$(id -u)"
-starts_at_once "the fallback folder in the temporary folder is nobody's" \
-  -u XDG_RUNTIME_DIR TMPDIR="$E2E_ROOT/tmp"
+starts_at_once "XDG_RUNTIME_DIR set, unset, or naming a missing folder" \
+  "$info XDG_RUNTIME_DIR=$runtime" "-u XDG_RUNTIME_DIR $info" "$info XDG_RUNTIME_DIR=$E2E_ROOT/no-runtime"
+e2e_check "the lock taken is the system's runtime folder's, and the log says so" \
+  grep -qxF "trashlet: single-instance lock: the lock file /run/user/$uid/mxTrashlet" "$E2E_ROOT/logs/gadget.log"
+
+starts_at_once "XDG_RUNTIME_DIR as the folder or a link to it" \
+  "XDG_RUNTIME_DIR=$E2E_ROOT/runtime-link-target" "XDG_RUNTIME_DIR=$E2E_ROOT/runtime-link"
+
+mkdir -p "$E2E_ROOT"/tmp{1,2,3,4}
+starts_at_once "four TMPDIRs and no XDG_RUNTIME_DIR" \
+  "-u XDG_RUNTIME_DIR TMPDIR=$E2E_ROOT/tmp1" "-u XDG_RUNTIME_DIR TMPDIR=$E2E_ROOT/tmp2" \
+  "-u XDG_RUNTIME_DIR TMPDIR=$E2E_ROOT/tmp3" "-u XDG_RUNTIME_DIR TMPDIR=$E2E_ROOT/tmp4"
+
+# Another local user (nobody) holds the folder in the temporary folder and
+# every abstract socket name the program could fall back on.
+e2e_require setpriv
+[[ -x /usr/bin/python3 ]] || e2e_skip "no /usr/bin/python3 (the squatter runs as nobody, who cannot use a python of root's own)"
+mkdir -p "$E2E_ROOT/tmp/trashlet-$uid"
+chown nobody: "$E2E_ROOT/tmp/trashlet-$uid"
+names=("mxTrashlet-$uid")
+for n in 1 2 3 4 5 6 7; do names+=("mxTrashlet-$uid-$n"); done
+setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 -c '
+import socket, sys, time
+held = []
+for name in sys.argv[1:]:
+    s = socket.socket(socket.AF_UNIX)
+    s.bind("\0" + name)
+    s.listen(4)
+    held.append(s)
+print("holding", flush=True)
+time.sleep(3600)
+' "${names[@]}" </dev/null >"$E2E_ROOT/logs/squatter.log" 2>&1 &
+squatter=$!
+E2E_PIDS+=("$squatter")
+e2e_wait_until 10 grep -q holding "$E2E_ROOT/logs/squatter.log" || e2e_die "nobody could not hold the names"
+starts_at_once "another user holds the temporary folder and every abstract socket name" \
+  "-u XDG_RUNTIME_DIR TMPDIR=$E2E_ROOT/tmp"
+e2e_stop_pid "$squatter"
+e2e__forget_pid "$squatter"
+
+# Without the system's runtime folder the lock lies in the home of the
+# password database, not in $HOME.
+rm -rf "/run/user/$uid"
+if e2e_private_account_home; then
+  mkdir -p "$E2E_ROOT"/home{1,2}
+  starts_at_once "no runtime folder of the system's, and two HOMEs" \
+    "$info HOME=$E2E_ROOT/home1" "$info HOME=$E2E_ROOT/home2"
+  e2e_check "the lock is in the account's home" \
+    grep -qF "trashlet: single-instance lock: the lock file $(realpath "$E2E_ACCOUNT_HOME")/.cache/trashlet/mxTrashlet-" \
+    "$E2E_ROOT/logs/gadget.log"
+else
+  e2e_log "no private folder over the account's home here: its case is left out"
+fi
 
 e2e_finish

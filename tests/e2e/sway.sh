@@ -138,10 +138,9 @@ shot "$E2E_ROOT/menu.png"
 xdotool key Escape
 
 # The same session without an X display (sway with "xwayland disable"): a message
-# naming what is missing, and status 1 (another runtime folder: the running copy
-# holds the lock in this one).
-mkdir -m 0700 "$E2E_ROOT/runtime-2"
-output=$(env -u DISPLAY XDG_RUNTIME_DIR="$E2E_ROOT/runtime-2" "$E2E_GADGET_EXE" 2>&1)
+# naming what is missing, and status 1, even beside the running copy (the display
+# is asked before the lock).
+output=$(env -u DISPLAY "$E2E_GADGET_EXE" 2>&1)
 status=$?
 e2e_check_eq "sway without XWayland: the gadget ends with status 1" 1 "$status"
 e2e_check "sway without XWayland: and says that XWayland is missing" grep -q "has no XWayland" <<<"$output"

@@ -1,9 +1,9 @@
-// One copy per user, whatever the state of the runtime and temporary
-// folders: the lock lies in $XDG_RUNTIME_DIR when that is the user's own
-// private folder, else in a folder of the user's own in the temporary
-// folder, else it is an abstract socket named after the user; no other user
-// can take it or hold it against the user. A later copy's request reaches
-// the running copy.
+// One copy per user, wherever it is started from: the lock lies in the
+// system's runtime folder of the user when that is the user's own private
+// folder, else in a folder of the user's own in the home, else it is an
+// abstract socket named after the user; links are resolved, and no other
+// user can take the lock or hold it against the user. A later copy's
+// request reaches the running copy.
 #include "desktop/instance_lock.h"
 
 #include "tests/support/temp_dir.h"
@@ -13,17 +13,20 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 namespace fs = std::filesystem;
-using testing_support::EnvGuard;
+using desktop::InstanceLock;
+using desktop::InstanceLockPlaces;
 using testing_support::TempDir;
 
 constexpr uid_t kNobody = 65534;
@@ -35,6 +38,13 @@ std::string lock_name()
     return "trashlet-test-lock-" + std::to_string(::getpid());
 }
 
+std::string host()
+{
+    utsname names{};
+    ::uname(&names);
+    return names.nodename;
+}
+
 bool readable_within(std::intptr_t handle, int ms)
 {
     if (handle < 0)
@@ -43,19 +53,17 @@ bool readable_within(std::intptr_t handle, int ms)
     return ::poll(&fd, 1, ms) == 1;
 }
 
-struct PlaceCase {
-    const char* name;
-    // Arranges the runtime folder and the temporary folder under `root`;
-    // returns $XDG_RUNTIME_DIR.
-    std::function<std::string(const TempDir& root)> arrange;
-    // The lock expected, with ROOT for the root folder and NAME for the
-    // lock's name.
-    std::string expected;
-};
-
-void PrintTo(const PlaceCase& c, std::ostream* out)
+std::string folder(const TempDir& root, const std::string& name, mode_t mode)
 {
-    *out << c.name;
+    fs::create_directories(root / name);
+    ::chmod((root / name).c_str(), mode);
+    return root / name;
+}
+
+std::string nobodys(const std::string& dir)
+{
+    ::chown(dir.c_str(), kNobody, kNobody);
+    return dir;
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to)
@@ -65,56 +73,78 @@ std::string replace_all(std::string text, const std::string& from, const std::st
     return text;
 }
 
-std::string runtime(const TempDir& root, mode_t mode)
+struct PlaceCase {
+    const char* name;
+    // Arranges the runtime folder and the home under `root`; the places to
+    // give the first and the second copy (which may reach them by other paths).
+    std::function<std::pair<InstanceLockPlaces, InstanceLockPlaces>(const TempDir& root)> arrange;
+    // The lock expected, with ROOT for the root folder, NAME for the lock's
+    // name, HOST for the machine's and UID for the user's.
+    std::string expected;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out)
 {
-    fs::create_directory(root / "runtime");
-    ::chmod((root / "runtime").c_str(), mode);
-    return root / "runtime";
+    *out << c.name;
 }
 
-void foreign_temporary_folder(const TempDir& root)
+std::pair<InstanceLockPlaces, InstanceLockPlaces> both(InstanceLockPlaces places)
 {
-    fs::create_directory(root / ("tmp/trashlet-" + kUid));
-    ::chown((root / ("tmp/trashlet-" + kUid)).c_str(), kNobody, kNobody);
+    return {places, places};
 }
 
 const PlaceCase kPlaces[] = {
-    {"PrivateRuntimeFolder", [](const TempDir& root) { return runtime(root, 0700); }, "the lock file ROOT/runtime/NAME"},
-    {"RuntimeFolderReadableByOthers", [](const TempDir& root) { return runtime(root, 0755); },
+    {"PrivateRuntimeFolder",
+     [](const TempDir& root) { return both({folder(root, "runtime", 0700), folder(root, "home", 0700)}); },
      "the lock file ROOT/runtime/NAME"},
-    {"MissingRuntimeFolderIsMadeAsTheToolkitWould", [](const TempDir& root) { return root / "runtime"; },
+    {"RuntimeFolderReadableByOthers",
+     [](const TempDir& root) { return both({folder(root, "runtime", 0755), folder(root, "home", 0700)}); },
      "the lock file ROOT/runtime/NAME"},
-    {"RuntimeFolderInAMissingFolder", [](const TempDir& root) { return root / "none/runtime"; },
-     "the lock file ROOT/tmp/trashlet-UID/NAME"},
-    {"NoRuntimeFolder", [](const TempDir&) { return std::string(); }, "the lock file ROOT/tmp/trashlet-UID/NAME"},
-    {"RuntimeFolderWritableByOthers", [](const TempDir& root) { return runtime(root, 0777); },
-     "the lock file ROOT/tmp/trashlet-UID/NAME"},
+    {"RuntimeFolderAndALinkToIt",
+     [](const TempDir& root) {
+         const std::string runtime = folder(root, "runtime", 0700);
+         fs::create_directory_symlink(runtime, root / "link");
+         return std::pair{InstanceLockPlaces{root / "link", ""}, InstanceLockPlaces{runtime, ""}};
+     },
+     "the lock file ROOT/runtime/NAME"},
+    {"NoRuntimeFolder", [](const TempDir& root) { return both({root / "none", folder(root, "home", 0700)}); },
+     "the lock file ROOT/home/.cache/trashlet/NAME-HOST"},
+    {"RuntimeFolderWritableByOthers",
+     [](const TempDir& root) { return both({folder(root, "runtime", 0777), folder(root, "home", 0700)}); },
+     "the lock file ROOT/home/.cache/trashlet/NAME-HOST"},
     {"RuntimeFolderOfAnotherUser",
+     [](const TempDir& root) { return both({nobodys(folder(root, "runtime", 0700)), folder(root, "home", 0700)}); },
+     "the lock file ROOT/home/.cache/trashlet/NAME-HOST"},
+    {"RuntimeFolderInsideAFolderOpenToOthers",
      [](const TempDir& root) {
-         const std::string dir = runtime(root, 0700);
-         ::chown(dir.c_str(), kNobody, kNobody);
-         return dir;
+         folder(root, "open", 0777);
+         return both({folder(root, "open/runtime", 0700), folder(root, "home", 0700)});
      },
-     "the lock file ROOT/tmp/trashlet-UID/NAME"},
-    {"RuntimeFolderIsALink",
+     "the lock file ROOT/home/.cache/trashlet/NAME-HOST"},
+    {"HomeAndALinkToIt",
      [](const TempDir& root) {
-         runtime(root, 0700);
-         fs::create_directory_symlink(root / "runtime", root / "link");
-         return root / "link";
+         const std::string home = folder(root, "home", 0700);
+         fs::create_directory_symlink(home, root / "link");
+         return std::pair{InstanceLockPlaces{"", root / "link"}, InstanceLockPlaces{"", home}};
      },
-     "the lock file ROOT/tmp/trashlet-UID/NAME"},
-    {"TemporaryFolderOfAnotherUser",
+     "the lock file ROOT/home/.cache/trashlet/NAME-HOST"},
+    {"CacheFolderIsALink",
      [](const TempDir& root) {
-         foreign_temporary_folder(root);
-         return root / "none/runtime";
+         const std::string home = folder(root, "home", 0700);
+         fs::create_directory_symlink(folder(root, "elsewhere", 0700), home + "/.cache");
+         return both({"", home});
      },
+     "the lock file ROOT/elsewhere/trashlet/NAME-HOST"},
+    {"LockFolderOpenToOthersIsClosed",
+     [](const TempDir& root) {
+         const std::string home = folder(root, "home", 0700);
+         folder(root, "home/.cache/trashlet", 0777);
+         return both({"", home});
+     },
+     "the lock file ROOT/home/.cache/trashlet/NAME-HOST"},
+    {"HomeOfAnotherUser", [](const TempDir& root) { return both({"", nobodys(folder(root, "home", 0755))}); },
      "the abstract socket @NAME-UID"},
-    {"TemporaryFolderIsALink",
-     [](const TempDir& root) {
-         fs::create_directory(root / "elsewhere");
-         fs::create_directory_symlink(root / "elsewhere", root / ("tmp/trashlet-" + kUid));
-         return std::string();
-     },
+    {"NeitherFolder", [](const TempDir& root) { return both({root / "none", root / "no-home"}); },
      "the abstract socket @NAME-UID"},
 };
 
@@ -123,22 +153,26 @@ class LockPlace : public testing::TestWithParam<PlaceCase> {};
 TEST_P(LockPlace, OneCopyRunsAndALaterOneIsToldSo)
 {
     const TempDir root;
-    fs::create_directory(root / "tmp");
-    const EnvGuard tmpdir("TMPDIR", root / "tmp");
-    const std::string runtime_dir = GetParam().arrange(root);
+    ::chmod(root.path().c_str(), 0755);
+    const auto [first_places, second_places] = GetParam().arrange(root);
     const std::string name = lock_name();
 
-    const desktop::InstanceLock first(name, runtime_dir);
+    const InstanceLock first(name, first_places);
     EXPECT_FALSE(first.another_copy_runs());
-    EXPECT_EQ(first.description(),
-              replace_all(replace_all(replace_all(GetParam().expected, "ROOT", root.path()), "NAME", name), "UID", kUid));
-    const desktop::InstanceLock second(name, runtime_dir);
+    std::string expected = GetParam().expected;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"ROOT", root.path()},
+                                   {"NAME", name}, {"HOST", host()}, {"UID", kUid}})
+        expected = replace_all(expected, from, to);
+    EXPECT_EQ(first.description(), expected);
+    const InstanceLock second(name, second_places);
     EXPECT_TRUE(second.another_copy_runs());
     EXPECT_EQ(second.description(), first.description());
 
-    // Made private where it is ours to make so.
-    struct stat st {};
-    if (::lstat((root / ("tmp/trashlet-" + kUid)).c_str(), &st) == 0 && st.st_uid == ::getuid() && S_ISDIR(st.st_mode)) {
+    // A lock folder in the home is the user's alone.
+    if (expected.find("/trashlet/") != std::string::npos) {
+        struct stat st{};
+        const std::string lock_folder = fs::path(expected.substr(std::string("the lock file ").size())).parent_path();
+        ASSERT_EQ(::stat(lock_folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
 }
@@ -146,71 +180,106 @@ TEST_P(LockPlace, OneCopyRunsAndALaterOneIsToldSo)
 INSTANTIATE_TEST_SUITE_P(InstanceLock, LockPlace, testing::ValuesIn(kPlaces),
                          [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
-TEST(InstanceLock, AnOpenTemporaryFolderOfTheUsersOwnIsClosed)
-{
-    const TempDir root;
-    fs::create_directory(root / "tmp");
-    const EnvGuard tmpdir("TMPDIR", root / "tmp");
-    const std::string dir = root / ("tmp/trashlet-" + kUid);
-    fs::create_directory(dir);
-    ::chmod(dir.c_str(), 0777);
-    const desktop::InstanceLock lock(lock_name(), "");
-    EXPECT_EQ(lock.description(), "the lock file " + dir + "/" + lock_name());
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-}
+// Another user holds abstract socket names, as a process of nobody's here.
+class Squatter {
+public:
+    explicit Squatter(const std::vector<std::string>& names)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        int release[2];
+        if (::pipe(release) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(release[1]);
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(1);
+            for (const std::string& taken : names) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::copy(taken.begin(), taken.end(), address.sun_path + 1);
+                const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + taken.size());
+                if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0)
+                    ::_exit(2);
+            }
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+            char byte;
+            [[maybe_unused]] const ssize_t r = ::read(release[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char byte = 0;
+        ready_ = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~Squatter() { let_go(); }
+    bool ready() const { return ready_; }
+    // The names are free again.
+    void let_go()
+    {
+        if (pid_ <= 0)
+            return;
+        ::close(release_);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
 
-// Another user binds the abstract socket's name first: the user's copies
-// pass it over for the next name, and still find each other there.
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool ready_ = false;
+};
+
+// With neither folder to be had, a name another user holds is passed over,
+// and the user's copies still find each other, also once that name is free
+// again.
 TEST(InstanceLock, AnAbstractSocketNameHeldByAnotherUserIsPassedOver)
 {
     const TempDir root;
-    fs::create_directory(root / "tmp");
-    const EnvGuard tmpdir("TMPDIR", root / "tmp");
-    foreign_temporary_folder(root);
+    const InstanceLockPlaces none{root / "none", root / "no-home"};
     const std::string name = lock_name();
+    Squatter squatter({name + "-" + kUid});
+    ASSERT_TRUE(squatter.ready()) << "the squatter could not bind";
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t squatter = ::fork();
-    if (squatter == 0) {
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(1);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string taken = name + "-" + kUid;
-        std::copy(taken.begin(), taken.end(), address.sun_path + 1);
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + taken.size());
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0)
-            ::_exit(2);
-        [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the squatter could not bind";
-    ::close(ready[0]);
+    const InstanceLock first(name, none);
+    EXPECT_FALSE(first.another_copy_runs());
+    EXPECT_EQ(first.description(), "the abstract socket @" + name + "-" + kUid + "-1");
+    const InstanceLock second(name, none);
+    EXPECT_TRUE(second.another_copy_runs());
+    EXPECT_EQ(second.description(), first.description());
 
-    {
-        const desktop::InstanceLock first(name, "");
-        EXPECT_FALSE(first.another_copy_runs());
-        EXPECT_EQ(first.description(), "the abstract socket @" + name + "-" + kUid + "-1");
-        const desktop::InstanceLock second(name, "");
-        EXPECT_TRUE(second.another_copy_runs());
-        EXPECT_EQ(second.description(), first.description());
-    }
-    ::kill(squatter, SIGKILL);
-    ::waitpid(squatter, nullptr, 0);
+    squatter.let_go();
+    const InstanceLock third(name, none);
+    EXPECT_TRUE(third.another_copy_runs()) << "the freed first name was taken beside the running copy";
+    EXPECT_EQ(third.description(), first.description());
+}
+
+// The folders are the user's whatever other users hold: no name of theirs
+// in the abstract namespace moves the lock.
+TEST(InstanceLock, AbstractSocketNamesOfAnotherUserLeaveTheFolderLockAlone)
+{
+    const TempDir root;
+    const std::string name = lock_name();
+    std::vector<std::string> names;
+    for (int n = 0; n < 8; ++n)
+        names.push_back(name + "-" + kUid + (n ? "-" + std::to_string(n) : ""));
+    Squatter squatter(names);
+    ASSERT_TRUE(squatter.ready());
+    const InstanceLockPlaces places{folder(root, "runtime", 0700), ""};
+    const InstanceLock first(name, places);
+    EXPECT_FALSE(first.another_copy_runs());
+    EXPECT_EQ(first.description(), "the lock file " + root / "runtime/" + name);
+    EXPECT_TRUE(InstanceLock(name, places).another_copy_runs());
 }
 
 struct ChannelCase {
     const char* name;
-    bool runtime_folder;
-    bool foreign_temporary_folder;
-    bool long_folder_name;  // longer than a socket address holds
+    std::function<InstanceLockPlaces(const TempDir& root)> places;
 };
 
 class ShowRequest : public testing::TestWithParam<ChannelCase> {};
@@ -218,19 +287,10 @@ class ShowRequest : public testing::TestWithParam<ChannelCase> {};
 TEST_P(ShowRequest, ALaterCopysRequestReachesTheRunningCopy)
 {
     const TempDir root;
-    std::string tmp = root / "tmp";
-    if (GetParam().long_folder_name)
-        tmp += "/" + std::string(60, 'l') + "/" + std::string(60, 'm');
-    fs::create_directories(tmp);
-    const EnvGuard tmpdir("TMPDIR", tmp);
-    if (GetParam().foreign_temporary_folder) {
-        fs::create_directory(tmp + "/trashlet-" + kUid);
-        ::chown((tmp + "/trashlet-" + kUid).c_str(), kNobody, kNobody);
-    }
-    const std::string runtime_dir = GetParam().runtime_folder ? runtime(root, 0700) : "";
+    const InstanceLockPlaces places = GetParam().places(root);
     const std::string name = lock_name();
 
-    desktop::InstanceLock running(name, runtime_dir);
+    InstanceLock running(name, places);
     ASSERT_FALSE(running.another_copy_runs());
     ASSERT_GE(running.show_requests(), 0);
     EXPECT_FALSE(running.ask_running_copy_to_show()) << "it is the running copy";
@@ -238,7 +298,7 @@ TEST_P(ShowRequest, ALaterCopysRequestReachesTheRunningCopy)
     EXPECT_FALSE(running.take_show_requests());
 
     for (int start = 0; start < 2; ++start) {
-        const desktop::InstanceLock later(name, runtime_dir);
+        const InstanceLock later(name, places);
         ASSERT_TRUE(later.another_copy_runs());
         EXPECT_EQ(later.show_requests(), -1);
         EXPECT_TRUE(later.ask_running_copy_to_show());
@@ -249,10 +309,13 @@ TEST_P(ShowRequest, ALaterCopysRequestReachesTheRunningCopy)
 }
 
 const ChannelCase kChannels[] = {
-    {"BesideTheRuntimeLock", true, false, false},
-    {"BesideTheTemporaryLock", false, false, false},
-    {"BesideALockInAFolderWithALongName", false, false, true},
-    {"TheAbstractSocket", false, true, false},
+    {"BesideTheRuntimeLock", [](const TempDir& root) { return InstanceLockPlaces{folder(root, "runtime", 0700), ""}; }},
+    {"BesideTheHomeLock", [](const TempDir& root) { return InstanceLockPlaces{"", folder(root, "home", 0700)}; }},
+    {"BesideALockInAFolderWithALongName",
+     [](const TempDir& root) {
+         return InstanceLockPlaces{"", folder(root, std::string(60, 'l') + "/" + std::string(60, 'm'), 0700)};
+     }},
+    {"TheAbstractSocket", [](const TempDir& root) { return InstanceLockPlaces{root / "none", root / "none"}; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(InstanceLock, ShowRequest, testing::ValuesIn(kChannels),
@@ -263,30 +326,42 @@ INSTANTIATE_TEST_SUITE_P(InstanceLock, ShowRequest, testing::ValuesIn(kChannels)
 TEST(InstanceLock, AKilledCopyLeavesNothingInTheWay)
 {
     const TempDir root;
-    const std::string runtime_dir = runtime(root, 0700);
+    const InstanceLockPlaces places{folder(root, "runtime", 0700), ""};
     const std::string name = lock_name();
     const pid_t killed = ::fork();
     if (killed == 0) {
-        const desktop::InstanceLock lock(name, runtime_dir);
+        const InstanceLock lock(name, places);
         ::pause();
         ::_exit(0);
     }
-    for (int tries = 0; tries < 200 && !fs::exists(runtime_dir + "/" + name + ".sock"); ++tries)
+    for (int tries = 0; tries < 200 && !fs::exists(places.runtime_folder + "/" + name + ".sock"); ++tries)
         ::usleep(10000);
     {
-        const desktop::InstanceLock later(name, runtime_dir);
+        const InstanceLock later(name, places);
         EXPECT_TRUE(later.another_copy_runs());
     }
     ::kill(killed, SIGKILL);
     ::waitpid(killed, nullptr, 0);
-    EXPECT_TRUE(fs::exists(runtime_dir + "/" + name + ".sock"));
+    EXPECT_TRUE(fs::exists(places.runtime_folder + "/" + name + ".sock"));
 
-    desktop::InstanceLock next(name, runtime_dir);
+    InstanceLock next(name, places);
     EXPECT_FALSE(next.another_copy_runs());
-    const desktop::InstanceLock later(name, runtime_dir);
+    const InstanceLock later(name, places);
     EXPECT_TRUE(later.ask_running_copy_to_show());
     EXPECT_TRUE(readable_within(next.show_requests(), 2000));
     EXPECT_TRUE(next.take_show_requests());
+}
+
+// The current user's places come from the user id and the password
+// database, not from the environment.
+TEST(InstanceLock, TheUsersPlacesIgnoreTheEnvironment)
+{
+    const testing_support::EnvGuard runtime("XDG_RUNTIME_DIR", "/tmp/elsewhere");
+    const testing_support::EnvGuard home("HOME", "/tmp/another-home");
+    const InstanceLockPlaces places = InstanceLockPlaces::of_current_user();
+    EXPECT_EQ(places.runtime_folder, "/run/user/" + kUid);
+    EXPECT_NE(places.home, "/tmp/another-home");
+    EXPECT_FALSE(places.home.empty());
 }
 
 }  // namespace

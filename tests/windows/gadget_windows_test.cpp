@@ -209,7 +209,7 @@ namespace {
 // request to the window's thread once.
 TEST(ShowRequests, EachLaterStartReachesTheEventLoopOnce)
 {
-    desktop::InstanceLock running("mxTrashletShowRequestsTest", "");
+    desktop::InstanceLock running("mxTrashletShowRequestsTest");
     ASSERT_FALSE(running.another_copy_runs());
     int requests = 0;
     const TShowRequests watch(running, [&requests] { ++requests; });
@@ -222,7 +222,7 @@ TEST(ShowRequests, EachLaterStartReachesTheEventLoopOnce)
     process_for(200);
     EXPECT_EQ(requests, 0);
     for (int start = 1; start <= 2; ++start) {
-        const desktop::InstanceLock later("mxTrashletShowRequestsTest", "");
+        const desktop::InstanceLock later("mxTrashletShowRequestsTest");
         ASSERT_TRUE(later.ask_running_copy_to_show());
         process_for(1000);
         EXPECT_EQ(requests, start);

@@ -190,28 +190,28 @@ TEST(RecycleBin, EmptyingAsksAndRemovesTrashedFiles)
 TEST(InstanceLock, TheSecondCopyOfTheNamedMutexIsToldAnotherRuns)
 {
     {
-        const desktop::InstanceLock first("mxTrashletTest", "");
+        const desktop::InstanceLock first("mxTrashletTest");
         EXPECT_FALSE(first.another_copy_runs());
         HANDLE seen = OpenMutexA(SYNCHRONIZE, FALSE, "mxTrashletTest");
         EXPECT_NE(seen, nullptr) << "a named mutex marks the copy";
         if (seen)
             CloseHandle(seen);
-        const desktop::InstanceLock second("mxTrashletTest", "");
+        const desktop::InstanceLock second("mxTrashletTest");
         EXPECT_TRUE(second.another_copy_runs());
     }
-    const desktop::InstanceLock after("mxTrashletTest", "");
+    const desktop::InstanceLock after("mxTrashletTest");
     EXPECT_FALSE(after.another_copy_runs()) << "the mutex goes with its holder";
 }
 
 TEST(InstanceLock, ALaterCopysRequestToShowReachesTheRunningCopy)
 {
-    desktop::InstanceLock running("mxTrashletShowTest", "");
+    desktop::InstanceLock running("mxTrashletShowTest");
     ASSERT_FALSE(running.another_copy_runs());
     ASSERT_NE(running.show_requests(), -1);
     EXPECT_FALSE(running.take_show_requests()) << "nothing asked yet";
     EXPECT_FALSE(running.ask_running_copy_to_show()) << "it is the running copy";
     for (int start = 0; start < 2; ++start) {
-        const desktop::InstanceLock later("mxTrashletShowTest", "");
+        const desktop::InstanceLock later("mxTrashletShowTest");
         ASSERT_TRUE(later.another_copy_runs());
         EXPECT_EQ(later.show_requests(), -1);
         EXPECT_TRUE(later.ask_running_copy_to_show());
