@@ -1,7 +1,7 @@
 // The mount table parser and the volume list on arbitrary text. Besides not
 // crashing, every parsed entry must come back unchanged when written out
 // again in mountinfo form, and the volume list must hold each device once,
-// in byte order, with nothing fixed (the sysfs given does not exist).
+// in byte order.
 #include "trash/linux/mount_table.h"
 #include "trash/linux/volumes.h"
 #include "tests/support/mountinfo_text.h"
@@ -43,11 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               && a.options == b.options && a.fs_type == b.fs_type && a.source == b.source);
     }
 
-    const auto volumes = trash::list_volumes(entries, "/nonexistent-sysfs");
+    const auto volumes = trash::list_volumes(entries);
     std::set<std::pair<unsigned, unsigned>> devices;
     for (std::size_t i = 0; i < volumes.size(); ++i) {
         check(!volumes[i].top_dir.empty() && volumes[i].top_dir[0] == '/');
-        check(!volumes[i].fixed);
         check(devices.insert({volumes[i].major, volumes[i].minor}).second);
         if (i > 0)
             check(volumes[i - 1].top_dir < volumes[i].top_dir);

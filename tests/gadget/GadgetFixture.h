@@ -54,7 +54,6 @@ protected:
         env.xdg_data_home = root.path() + "/data";
         env.uid = ::getuid();
         env.mountinfo_path = root.path() + "/mountinfo";
-        env.sysfs_root = root.path() + "/sys";
         return env;
     }
 

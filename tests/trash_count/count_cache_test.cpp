@@ -66,7 +66,6 @@ class CountCache : public ::testing::TestWithParam<CounterCase> {
 protected:
     void SetUp() override
     {
-        world_.add_disk(8, 0, false);
         volume_ = world_.add_volume("volume", 8, 0, "ext4");
         volume_trash_ = volume_ + "/.Trash-" + std::to_string(::getuid());
         add_items(world_.home_trash(), 3);
@@ -161,7 +160,6 @@ TEST_P(CountCache, FollowsVolumesComingAndGoing)
 {
     auto counter = make_counter();
     expect_fresh(counter, "start");
-    world_.add_disk(8, 16, false);
     const std::string second = world_.add_volume("second", 8, 16, "ext4");
     add_items(second + "/.Trash-" + std::to_string(::getuid()), 6);
     EXPECT_EQ(counter.count_items(), 11u);
@@ -307,7 +305,6 @@ class FollowedEntryChange : public ::testing::TestWithParam<EntryChange> {};
 TEST_P(FollowedEntryChange, IsCountedFromItsEventsAlone)
 {
     TrashWorld world;
-    world.add_disk(8, 0, false);
     const std::string volume_trash = world.add_volume("volume", 8, 0, "ext4") + "/.Trash-" + std::to_string(::getuid());
     add_items(world.home_trash(), 3);
     add_items(volume_trash, 2);
@@ -450,7 +447,6 @@ TEST(CountCacheSystemTable, FollowsARealMountAndUnmount)
     TrashWorld world;
     trash::TrashEnvironment env = world.env();
     env.mountinfo_path = "/proc/self/mountinfo";
-    env.sysfs_root = "/sys";
     add_items(world.home_trash(), 2);
     const std::string image = world.path("volume.img");
     const std::string point = world.path("mnt");

@@ -61,7 +61,6 @@ class RandomTrashes final {
 public:
     explicit RandomTrashes(unsigned seed) : random_(seed)
     {
-        world_.add_disk(8, 0, false);
         volume_ = world_.add_volume("volume", 8, 0, "ext4");
         make_dir(volume_ + "/.Trash", 01777);
         const std::string uid = std::to_string(::getuid());

@@ -56,10 +56,6 @@ protected:
     void SetUp() override
     {
         uid_ = std::to_string(::getuid());
-        world_.add_disk(8, 0, false);
-        world_.add_partition(8, 1, 8, 0);
-        world_.add_disk(8, 2, false);
-        world_.add_disk(8, 16, true);
 
         // The home folder lies on a memory file system: its trash counts all the same.
         world_.add_volume("home", 0, 70, "tmpfs");
@@ -92,19 +88,22 @@ protected:
         }
     }
 
-    static constexpr std::uint64_t expected_total = 2 + 4 + 3 + 1;
+    // The home trash, the disks', the USB stick's and the tmpfs's: not the
+    // network and FUSE volumes'.
+    static constexpr std::uint64_t expected_total = 2 + 4 + 3 + 1 + 9 + 7;
     TrashWorld world_;
     std::string uid_;
 };
 
-TEST_F(CountedWorld, CountsTheHomeTrashAndTheTrashesOfFixedVolumes)
+TEST_F(CountedWorld, CountsTheHomeTrashAndTheTrashesOfDiskAndMemoryVolumes)
 {
     trash::TrashCounter counter(world_.env());
     EXPECT_EQ(counter.count_items(), expected_total);
     const std::string spaced = world_.path("disk with space");
     EXPECT_EQ(counter.counted_dirs(),
               (std::vector<std::string>{world_.home_trash(), spaced + "/.Trash/" + uid_, spaced + "/.Trash-" + uid_,
-                                        world_.path("partition/.Trash-") + uid_}));
+                                        world_.path("partition/.Trash-") + uid_, world_.path("tmp/.Trash-") + uid_,
+                                        world_.path("usb/.Trash-") + uid_}));
 }
 
 TEST_F(CountedWorld, AddsTheCountsAs64BitsWhoseLowBitsTheGadgetShows)
@@ -115,6 +114,8 @@ TEST_F(CountedWorld, AddsTheCountsAs64BitsWhoseLowBitsTheGadgetShows)
         {world_.path("disk with space/.Trash/") + uid_, 3000000000u},
         {world_.path("disk with space/.Trash-") + uid_, 3000000000u},
         {world_.path("partition/.Trash-") + uid_, 0},
+        {world_.path("tmp/.Trash-") + uid_, 0},
+        {world_.path("usb/.Trash-") + uid_, 0},
     };
     trash::TrashCounterHooks hooks;
     hooks.count_dir = [&](const std::string& dir, trash::NameSet*) { return reported.at(dir); };
@@ -130,7 +131,6 @@ TEST(UnreadableTrash, AddsNothing)
     const trash_count_test::Nobody nobody;
     TrashWorld world;
     ASSERT_EQ(::chmod(world.root().c_str(), 0755), 0);
-    world.add_disk(8, 0, false);
     const std::string volume = world.add_volume("volume", 8, 0, "ext4");
     trash::TrashEnvironment env = world.env();
     env.uid = nobody.uid();

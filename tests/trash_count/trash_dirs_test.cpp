@@ -141,28 +141,33 @@ TEST(EnvironmentFromProcess, IgnoresARelativeXdgDataHome)
     EXPECT_EQ(trash::environment_from_process().xdg_data_home, "/abs/data");
 }
 
-TEST(TrashDirs, CountsHomeAndFixedVolumesButEmptiesEveryVolume)
+TEST(TrashPlaces, DiskAndMemoryVolumesAreCountedAndWrittenEveryVolumeIsEmptied)
 {
     TrashWorld world;
-    world.add_disk(8, 0, false);
-    world.add_disk(8, 16, true);
     const std::string uid = std::to_string(::getuid());
     const std::string fixed = world.add_volume("fixed", 8, 0, "ext4");
     const std::string usb = world.add_volume("usb", 8, 16, "vfat");
+    const std::string ram = world.add_volume("ram", 0, 61, "tmpfs");
     const std::string net = world.add_volume("net", 0, 60, "nfs4", "/", "server:/export");
+    const std::string fuse = world.add_volume("fuse", 0, 62, "fuse.sshfs", "/", "host:");
+    const std::string proc = world.add_volume("proc", 0, 63, "proc", "/", "proc");
     make_dir(fixed + "/.Trash", 01777);
     make_dir(fixed + "/.Trash/" + uid, 0700);
-    make_dir(fixed + "/.Trash-" + uid, 0700);
-    make_dir(usb + "/.Trash-" + uid, 0700);
-    make_dir(net + "/.Trash-" + uid, 0700);
+    for (const std::string& top : {fixed, usb, ram, net, fuse, proc})
+        make_dir(top + "/.Trash-" + uid, 0700);
     // The home trash is missing and still listed: it is always counted.
-    const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+    const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path));
 
     EXPECT_EQ(counted(world.env(), volumes),
-              (std::vector<std::string>{world.home_trash(), fixed + "/.Trash/" + uid, fixed + "/.Trash-" + uid}));
+              (std::vector<std::string>{world.home_trash(), fixed + "/.Trash/" + uid, fixed + "/.Trash-" + uid,
+                                        ram + "/.Trash-" + uid, usb + "/.Trash-" + uid}));
     EXPECT_EQ(emptied(world.env(), volumes),
               (std::vector<std::string>{world.home_trash(), fixed + "/.Trash/" + uid, fixed + "/.Trash-" + uid,
-                                        net + "/.Trash-" + uid, usb + "/.Trash-" + uid}));
+                                        fuse + "/.Trash-" + uid, net + "/.Trash-" + uid, proc + "/.Trash-" + uid,
+                                        ram + "/.Trash-" + uid, usb + "/.Trash-" + uid}));
+    // A drop fills only what is counted.
+    for (const trash::TrashPlace& place : trash::trash_places(world.env(), volumes))
+        EXPECT_EQ(place.written, place.counted) << place.path;
 }
 
 TEST(TrashDirs, ListsAFolderReachedTwoWaysOnce)
@@ -170,21 +175,18 @@ TEST(TrashDirs, ListsAFolderReachedTwoWaysOnce)
     // The home trash is a link to the volume's trash: one folder, counted
     // once, under the name of the folder the link leads to.
     TrashWorld world;
-    world.add_disk(8, 0, false);
     const std::string uid = std::to_string(::getuid());
     const std::string fixed = world.add_volume("fixed", 8, 0, "ext4");
     make_dir(fixed + "/.Trash-" + uid, 0700);
     make_dir(world.path("home/.local/share"));
     fs::create_directory_symlink(fixed + "/.Trash-" + uid, world.home_trash());
-    const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+    const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path));
     EXPECT_EQ(counted(world.env(), volumes), std::vector<std::string>{fixed + "/.Trash-" + uid});
 }
 
 TEST(TrashDirs, ATrashWhoseFilesOrInfoIsNoRealFolderIsLeftOutAndNamed)
 {
     TrashWorld world;
-    world.add_disk(8, 0, false);
-    world.add_disk(8, 16, true);
     const std::string uid = std::to_string(::getuid());
     const std::string fixed = world.add_volume("fixed", 8, 0, "ext4");
     const std::string usb = world.add_volume("usb", 8, 16, "vfat");
@@ -196,10 +198,10 @@ TEST(TrashDirs, ATrashWhoseFilesOrInfoIsNoRealFolderIsLeftOutAndNamed)
     make_dir(fixed + "/.Trash-" + uid, 0700);
     testing_support::write_file(fixed + "/.Trash-" + uid + "/info", "");
     make_dir(usb + "/.Trash-" + uid, 0700);
-    const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+    const auto volumes = trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path));
 
     std::vector<trash::UnusableTrash> unusable;
-    EXPECT_EQ(counted(world.env(), volumes, &unusable), std::vector<std::string>{});
+    EXPECT_EQ(counted(world.env(), volumes, &unusable), std::vector<std::string>{usb + "/.Trash-" + uid});
     std::vector<std::string> named;
     for (const auto& trash : unusable)
         named.push_back(trash.path + ": " + trash.reason);

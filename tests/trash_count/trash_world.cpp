@@ -32,8 +32,6 @@ TrashWorld::TrashWorld()
     env_.home = path("home");
     env_.uid = ::getuid();
     env_.mountinfo_path = path("mountinfo");
-    env_.sysfs_root = path("sys");
-    make_dir(path("sys/dev/block"));
     write_mount_table();
 }
 
@@ -70,25 +68,6 @@ void TrashWorld::write_mount_table() const
     write_file(env_.mountinfo_path, text);
 }
 
-void TrashWorld::add_disk(unsigned major, unsigned minor, bool removable, const std::string& type)
-{
-    const std::string dir = path("sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor));
-    make_dir(dir + "/device");
-    write_file(dir + "/removable", removable ? "1\n" : "0\n");
-    write_file(dir + "/device/type", type + "\n");
-}
-
-void TrashWorld::add_partition(unsigned major, unsigned minor, unsigned disk_major, unsigned disk_minor)
-{
-    // As in sysfs: the partition is a folder inside its disk's folder, and
-    // /sys/dev/block/MAJ:MIN links to it.
-    const std::string disk = std::to_string(disk_major) + ":" + std::to_string(disk_minor);
-    const std::string part = std::to_string(major) + ":" + std::to_string(minor);
-    make_dir(path("sys/dev/block/" + disk + "/part" + part));
-    write_file(path("sys/dev/block/" + disk + "/part" + part + "/partition"), "1\n");
-    std::filesystem::create_directory_symlink(disk + "/part" + part, path("sys/dev/block/" + part));
-}
-
 void add_items(const std::string& trash_dir, int count, const std::string& prefix)
 {
     make_dir(trash_dir + "/info", 0700);
@@ -103,7 +82,7 @@ void add_items(const std::string& trash_dir, int count, const std::string& prefi
 
 std::uint64_t fresh_count(const trash::TrashEnvironment& env)
 {
-    const auto volumes = trash::list_volumes(trash::read_mount_table(env.mountinfo_path), env.sysfs_root);
+    const auto volumes = trash::list_volumes(trash::read_mount_table(env.mountinfo_path));
     std::uint64_t total = 0;
     for (const std::string& dir :
          trash::existing_trash_dirs(trash::trash_places(env, volumes), env, &trash::TrashPlace::counted))

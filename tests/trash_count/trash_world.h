@@ -9,8 +9,8 @@
 
 namespace trash_count_test {
 
-// A home folder, volumes (plain folders standing in for mount points), a fake
-// sysfs and a mount table the test writes, all inside one temporary folder.
+// A home folder, volumes (plain folders standing in for mount points) and a
+// mount table the test writes, all inside one temporary folder.
 class TrashWorld final {
 public:
     TrashWorld();
@@ -25,10 +25,6 @@ public:
     // Returns its path.
     std::string add_volume(const std::string& name, unsigned major, unsigned minor, const std::string& fs_type,
                            const std::string& root = "/", const std::string& source = "/dev/fake");
-    // Lists major:minor in the fake sysfs as a whole disk.
-    void add_disk(unsigned major, unsigned minor, bool removable, const std::string& type = "0");
-    // Lists major:minor as partition `number` of the disk disk_major:disk_minor.
-    void add_partition(unsigned major, unsigned minor, unsigned disk_major, unsigned disk_minor);
     // Drops every mount of `name` from the table.
     void remove_volume(const std::string& name);
     void write_mount_table() const;

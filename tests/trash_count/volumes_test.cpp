@@ -7,7 +7,6 @@
 #include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace {
 
@@ -15,99 +14,56 @@ using trash_count_test::TrashWorld;
 
 std::vector<trash::Volume> volumes_of(const TrashWorld& world)
 {
-    return trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path), world.env().sysfs_root);
+    return trash::list_volumes(trash::read_mount_table(world.env().mountinfo_path));
 }
 
-std::optional<trash::Volume> find_volume(const std::vector<trash::Volume>& volumes, const std::string& top)
+TEST(ListVolumes, TellsTheKindsOfVolumeApart)
 {
-    for (const auto& volume : volumes)
-        if (volume.top_dir == top)
-            return volume;
-    return std::nullopt;
-}
-
-// Some block device node of this machine, for a file system that reports an
-// anonymous device and names its disk as source (btrfs).
-std::optional<std::string> some_block_device(unsigned& major, unsigned& minor)
-{
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
-        struct stat st;
-        if (::stat(entry.path().c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
-            major = ::major(st.st_rdev);
-            minor = ::minor(st.st_rdev);
-            return entry.path().string();
-        }
-    }
-    return std::nullopt;
-}
-
-TEST(ListVolumes, TellsFixedVolumesFromTheRest)
-{
+    using trash::VolumeKind;
     const struct {
         const char* name;
         unsigned major, minor;
         const char* type;
-        bool fixed;
+        VolumeKind kind;
     } cases[] = {
-        {"disk", 254, 0, "ext4", true},
-        {"partition", 8, 1, "ext4", true},
-        {"fuseblk on a partition", 8, 1, "fuseblk", true},
-        {"usb partition", 8, 17, "vfat", false},
-        {"usb disk", 8, 16, "vfat", false},
-        {"cdrom", 11, 0, "iso9660", false},
-        {"optical type", 259, 0, "udf", false},
-        {"no sysfs entry", 8, 32, "ext4", false},
-        {"nfs", 0, 50, "nfs4", false},
-        {"cifs", 0, 51, "cifs", false},
-        {"nfs on a block device number", 254, 0, "nfs", false},
-        {"tmpfs", 0, 52, "tmpfs", false},
-        {"ramfs", 0, 53, "ramfs", false},
-        {"sshfs", 0, 54, "fuse.sshfs", false},
-        {"fuse", 0, 55, "fuse", false},
-        {"proc", 0, 56, "proc", false},
-        {"overlay", 0, 57, "overlay", false},
-        {"cgroup", 0, 58, "cgroup2", false},
+        {"disk", 254, 0, "ext4", VolumeKind::Disk},
+        {"partition", 8, 1, "ext4", VolumeKind::Disk},
+        {"fuseblk on a partition", 8, 1, "fuseblk", VolumeKind::Disk},
+        {"usb stick", 8, 17, "vfat", VolumeKind::Disk},
+        {"cdrom", 11, 0, "iso9660", VolumeKind::Disk},
+        {"loop-mounted image", 7, 3, "squashfs", VolumeKind::Disk},
+        {"btrfs subvolume", 0, 40, "btrfs", VolumeKind::Disk},
+        {"zfs dataset", 0, 41, "zfs", VolumeKind::Disk},
+        {"tmpfs", 0, 52, "tmpfs", VolumeKind::Memory},
+        {"ramfs", 0, 53, "ramfs", VolumeKind::Memory},
+        {"nfs", 0, 50, "nfs4", VolumeKind::Network},
+        {"cifs", 0, 51, "cifs", VolumeKind::Network},
+        {"nfs on a block device number", 254, 0, "nfs", VolumeKind::Network},
+        {"virtiofs", 0, 59, "virtiofs", VolumeKind::Network},
+        {"sshfs", 0, 54, "fuse.sshfs", VolumeKind::Fuse},
+        {"bindfs", 0, 60, "fuse", VolumeKind::Fuse},
+        {"proc", 0, 56, "proc", VolumeKind::System},
+        {"devtmpfs", 0, 5, "devtmpfs", VolumeKind::System},
+        {"overlay", 0, 57, "overlay", VolumeKind::System},
+        {"cgroup", 0, 58, "cgroup2", VolumeKind::System},
+        {"autofs", 0, 61, "autofs", VolumeKind::System},
     };
-    // Each row mounted on its own device number, so none is folded into another.
+    // Each row mounted on its own, so none is folded into another.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TrashWorld single;
-        single.add_disk(8, 0, false);
-        single.add_partition(8, 1, 8, 0);
-        single.add_disk(8, 16, true);  // a USB stick
-        single.add_partition(8, 17, 8, 16);
-        single.add_disk(11, 0, true, "5");   // an optical drive
-        single.add_disk(259, 0, false, "5");  // optical by its SCSI type alone
-        single.add_disk(254, 0, false);
         const std::string top = single.add_volume("v", c.major, c.minor, c.type);
         const auto volumes = volumes_of(single);
         ASSERT_EQ(volumes.size(), 1u);
         EXPECT_EQ(volumes[0].top_dir, top);
         EXPECT_EQ(volumes[0].fs_type, c.type);
-        EXPECT_EQ(volumes[0].fixed, c.fixed);
+        EXPECT_EQ(volumes[0].kind, c.kind);
     }
-}
-
-TEST(ListVolumes, AnAnonymousDeviceIsJudgedByItsSourceDisk)
-{
-    unsigned major = 0, minor = 0;
-    const auto device = some_block_device(major, minor);
-    if (!device)
-        GTEST_SKIP() << "no block device node in /dev";
-    TrashWorld world;
-    world.add_disk(major, minor, false);
-    const std::string fixed = world.add_volume("btrfs", 0, 40, "btrfs", "/@", *device);
-    const std::string loose = world.add_volume("btrfs-no-device", 0, 41, "btrfs", "/", "/dev/nonexistent");
-    const auto volumes = volumes_of(world);
-    EXPECT_TRUE(find_volume(volumes, fixed)->fixed);
-    EXPECT_FALSE(find_volume(volumes, loose)->fixed);
 }
 
 TEST(ListVolumes, KeepsOneMountPerFileSystemInByteOrder)
 {
     TrashWorld world;
-    world.add_disk(8, 0, false);
     // One file system mounted three times: a folder of it first, then all of
     // it at a long and at a short mount point; the whole one nearer the root wins.
     world.add_volume("z/sub-bind", 8, 0, "ext4", "/sub");

@@ -127,7 +127,6 @@ TEST_F(TrashEmpty, EmptiesHomeAndVolumeTrashesKeepingWhatLinksPointTo)
                           "30 20 8:17 / " + vol1 + " rw,relatime shared:2 - ext4 /dev/sdb1 rw\n"
                           "31 20 8:33 / " + vol2 + " rw,relatime shared:3 - vfat /dev/sdc1 rw\n");
     env_.mountinfo_path = mountinfo;
-    env_.sysfs_root = tmp_ / "no-sysfs";
 
     const std::string home = home_trash();
     ASSERT_EQ(::mkdir(data_.c_str(), 0700) == 0 || errno == EEXIST, true);

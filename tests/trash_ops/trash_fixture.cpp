@@ -18,7 +18,6 @@ TrashFixture::TrashFixture() : home_(tmp_ / "home"), data_(tmp_ / "home/data"), 
     env_.xdg_data_home = data_;
     env_.uid = ::geteuid();
     env_.mountinfo_path = "/proc/self/mountinfo";
-    env_.sysfs_root = "/sys";
 }
 
 std::vector<std::string> TrashFixture::tool_env() const

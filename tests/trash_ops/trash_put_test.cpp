@@ -106,11 +106,15 @@ TEST(ChooseTarget, HomeTrashOnItsFileSystemElseTheVolumeTrashesInOrder)
         {"no volume", facts("/vol/a", "", true, true), {}},
         {"top on another file system", facts("/vol/a", "/vol", false, true), {}},
         {"a name that only starts like the top", facts("/volume/a", "/vol", true, true), {}},
+        {"a network volume, whose trashes are not counted", facts("/net/a", "/net", true, true), {}},
     };
     trash::TrashEnvironment env;
     env.home = "/home/u";
     env.uid = 1000;
-    const std::vector<trash::TrashPlace> places = trash::trash_places(env, {{"/", "ext4"}, {"/vol", "ext4"}});
+    using trash::VolumeKind;
+    const std::vector<trash::TrashPlace> places = trash::trash_places(
+        env, {{"/", "ext4", 8, 1, VolumeKind::Disk}, {"/net", "nfs4", 0, 50, VolumeKind::Network},
+              {"/vol", "ext4", 8, 2, VolumeKind::Disk}});
     for (const auto& c : cases)
         EXPECT_EQ(trash::choose_target(c.facts, places), c.expected) << c.name;
 

@@ -13,7 +13,6 @@ struct TrashEnvironment {
     std::string xdg_data_home;  // empty = home + "/.local/share"
     std::uint32_t uid = 0;     // the user whose trashes these are (POSIX uid)
     std::string mountinfo_path = "/proc/self/mountinfo";
-    std::string sysfs_root = "/sys";
 };
 
 // $HOME (or the password database's home), $XDG_DATA_HOME when it is an

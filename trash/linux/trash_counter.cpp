@@ -236,7 +236,7 @@ std::uint64_t TrashCounter::count_items()
     }
     s.watched.catch_up();
     if (auto mounts = s.mount_table.changed()) {
-        s.places = trash_places(s.env, list_volumes(*mounts, s.env.sysfs_root));
+        s.places = trash_places(s.env, list_volumes(*mounts));
         s.watched.note_layout_change();
     }
     s.watched.check_unwatched_ways(s.hooks.clock());

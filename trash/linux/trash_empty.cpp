@@ -338,7 +338,7 @@ TrashListing list_trash_contents(const std::vector<std::string>& trash_dirs, con
 
 TrashListing list_user_trash_contents(const TrashEnvironment& env)
 {
-    const auto volumes = list_volumes(read_mount_table(env.mountinfo_path), env.sysfs_root);
+    const auto volumes = list_volumes(read_mount_table(env.mountinfo_path));
     std::vector<UnusableTrash> unusable;
     TrashListing listing =
         list_trash_contents(existing_trash_dirs(trash_places(env, volumes), env, &TrashPlace::emptied, &unusable));

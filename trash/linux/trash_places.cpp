@@ -50,17 +50,24 @@ std::string existing_dir(const TrashPlace& place, const TrashEnvironment& env)
 
 }  // namespace
 
+bool uses_trashes(VolumeKind kind)
+{
+    return kind == VolumeKind::Disk || kind == VolumeKind::Memory;
+}
+
 std::vector<TrashPlace> trash_places(const TrashEnvironment& env, const std::vector<Volume>& volumes)
 {
     std::vector<TrashPlace> places;
     places.reserve(1 + 2 * volumes.size());
     places.push_back({home_trash_dir(env), {}, TrashCheck::HomeTrash, true, true, true});
     for (const Volume& volume : volumes) {
-        const bool counted = volume.fixed;
+        // What a drop puts there is counted; where counting could keep the
+        // window waiting (a share that stops answering), nothing is put.
+        const bool used = uses_trashes(volume.kind);
         places.push_back({trash_layout::admin_user_trash(volume.top_dir, env.uid), volume.top_dir,
-                          TrashCheck::TopTrashDirCheck, counted, true, true});
+                          TrashCheck::TopTrashDirCheck, used, true, used});
         places.push_back({trash_layout::user_trash(volume.top_dir, env.uid), volume.top_dir,
-                          TrashCheck::CreateIfMissing, counted, true, true});
+                          TrashCheck::CreateIfMissing, used, true, used});
     }
     return places;
 }

@@ -30,13 +30,22 @@ struct TrashPlace {
     bool operator==(const TrashPlace&) const = default;
 };
 
+// Whether the trashes of a volume of this kind are counted and written: on
+// local disks, removable or not, and memory file systems. Network and FUSE
+// volumes are neither: a count reads them on the window's thread, where a
+// share or a FUSE process that stops answering would hold the window, so no
+// drop fills a trash there that the count would have to wait for. System
+// file systems hold no trash of the user's.
+bool uses_trashes(VolumeKind kind);
+
 // Every place a trash of the user may be, from one reading of the mount
 // table: the home trash first ($XDG_DATA_HOME/Trash, counted, emptied and
 // written whatever volume holds it), then for each volume in the volumes'
 // order $topdir/.Trash/$uid and $topdir/.Trash-$uid. A volume's trashes are
-// emptied on every volume; they are counted on the fixed volumes, and
-// written on every volume. The counter, the lister and the writer each take
-// the places they use from this one list.
+// emptied on every volume (other programs may have filled them), and counted
+// and written where uses_trashes says, so a drop never fills a trash that
+// the count leaves out. The counter, the lister and the writer each take the
+// places they use from this one list.
 std::vector<TrashPlace> trash_places(const TrashEnvironment& env, const std::vector<Volume>& volumes);
 
 // The trash directories of the places `use` selects (&TrashPlace::counted or

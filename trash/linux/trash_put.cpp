@@ -333,7 +333,7 @@ TrashPutter::TrashPutter(TrashEnvironment env) : state_(std::make_unique<State>(
     // One read of the mount table gives the volumes and the mount points that
     // the first drop's folders are checked against.
     const std::vector<MountEntry> mounts = read_mount_table(env.mountinfo_path);
-    state_->volumes = list_volumes(mounts, env.sysfs_root);
+    state_->volumes = list_volumes(mounts);
     std::vector<std::string> points;
     for (const auto& entry : mounts)
         points.push_back(entry.mount_point);

@@ -26,6 +26,15 @@ bool make_folders(const std::string& path)
     return error == 0;
 }
 
+// Why an item on `volume`, whose trashes are neither counted nor written,
+// cannot go to a trash.
+std::string no_trash_reason(const Volume& volume)
+{
+    const bool remote = volume.kind == VolumeKind::Network || volume.kind == VolumeKind::Fuse;
+    return std::string(remote ? "It lies on a network or FUSE volume" : "It lies on a system volume") + " (" +
+           volume.fs_type + "), which has no trash";
+}
+
 std::string canonical(const std::string& path)
 {
     return posix::real_path(path).value_or(std::string());
@@ -126,6 +135,12 @@ Target& TrashTargets::target_for(const std::string& path, dev_t dev)
         slot = &volume_targets[{dev, facts.top_dir}];
         if (*slot)
             return **slot;
+        if (volume && !uses_trashes(volume->kind)) {
+            // Its trash would not be counted: it gets none.
+            *slot = std::make_unique<Target>();
+            (*slot)->refusal = failure(TrashOutcome::NoTrashHere, ENOTSUP, no_trash_reason(*volume));
+            return **slot;
+        }
         struct stat st {};
         facts.top_dir_on_item_device = volume && ::stat(facts.top_dir.c_str(), &st) == 0 && st.st_dev == dev;
         facts.admin_trash_exists =

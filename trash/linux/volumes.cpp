@@ -3,15 +3,11 @@
 #include "base/linux/posix_io.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
-#include <cstdlib>
-#include <fcntl.h>
+#include <initializer_list>
 #include <map>
-#include <optional>
 #include <string_view>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -19,82 +15,49 @@ namespace trash {
 
 namespace {
 
-// File systems that are never a fixed disk, whatever device they report:
-// network and FUSE file systems, memory file systems, container overlays,
-// optical and read-only images.
-bool never_fixed_type(std::string_view type)
+bool is_one_of(std::string_view type, std::initializer_list<std::string_view> types)
 {
-    static constexpr std::array<std::string_view, 30> types = {
-        "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph", "glusterfs",
-        "lustre", "gfs2", "ocfs2", "davfs", "coda", "fuse", "sshfs",
-        "tmpfs", "ramfs", "devtmpfs", "hugetlbfs", "overlay", "aufs", "unionfs",
-        "squashfs", "iso9660", "udf", "proc", "sysfs", "autofs",
-    };
-    // "fuse.sshfs", "fuse.gvfsd-fuse", ...; "fuseblk" (ntfs-3g and the like on a
-    // local disk) is judged by its block device like any other.
-    if (type.starts_with("fuse."))
-        return true;
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-std::optional<std::string> read_small_file(const std::string& path)
+// File systems on another machine (a virtual machine's host too), whatever
+// device number they report.
+bool is_network_type(std::string_view type)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    char buffer[64];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    if (got < 0)
-        return std::nullopt;
-    std::string text(buffer, static_cast<std::size_t>(got));
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
+    return is_one_of(type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph", "glusterfs",
+                            "lustre", "gfs2", "ocfs2", "davfs", "coda", "sshfs", "virtiofs", "vboxsf", "vmhgfs"});
 }
 
-bool exists(const std::string& path)
+// FUSE file systems without a block device: "fuse", "fuse.NAME". "fuseblk"
+// (ntfs-3g and the like on a local disk) is judged by its block device like
+// any other.
+bool is_fuse_type(std::string_view type)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return type == "fuse" || type.starts_with("fuse.");
 }
 
-// The block device behind a mount: its own device number, or for file systems
-// that report an anonymous device (btrfs, major 0) the device named as source.
-std::optional<std::pair<unsigned, unsigned>> block_device_of(const MountEntry& mount)
+bool is_memory_type(std::string_view type)
 {
-    if (mount.major != 0)
-        return std::pair{mount.major, mount.minor};
-    if (!mount.source.starts_with("/dev/"))
-        return std::nullopt;
-    struct stat st;
-    if (::stat(mount.source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
-        return std::nullopt;
-    return std::pair{static_cast<unsigned>(::major(st.st_rdev)), static_cast<unsigned>(::minor(st.st_rdev))};
+    return is_one_of(type, {"tmpfs", "ramfs"});
 }
 
-constexpr unsigned scsi_cdrom_major = 11;
-constexpr std::string_view scsi_type_rom = "5";
-
-// A disk that sysfs reports as not removable and not optical. A partition
-// carries no "removable" of its own: its disk is the folder above it.
-bool is_fixed_disk(unsigned major, unsigned minor, const std::string& sysfs_root)
+// Local disk file systems that pool devices and report an anonymous device
+// number (major 0) for each subvolume or dataset.
+bool is_pooled_disk_type(std::string_view type)
 {
-    if (major == scsi_cdrom_major)
-        return false;
-    const std::string device = sysfs_root + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
-    const std::string disk = exists(device + "/partition") ? device + "/.." : device;
-    if (read_small_file(disk + "/removable") != "0")
-        return false;
-    return read_small_file(disk + "/device/type") != scsi_type_rom;
+    return is_one_of(type, {"btrfs", "zfs", "bcachefs"});
 }
 
-bool is_fixed(const MountEntry& mount, const std::string& sysfs_root)
+VolumeKind kind_of(const MountEntry& mount)
 {
-    if (never_fixed_type(mount.fs_type))
-        return false;
-    const auto device = block_device_of(mount);
-    return device && is_fixed_disk(device->first, device->second, sysfs_root);
+    if (is_network_type(mount.fs_type))
+        return VolumeKind::Network;
+    if (is_fuse_type(mount.fs_type))
+        return VolumeKind::Fuse;
+    if (is_memory_type(mount.fs_type))
+        return VolumeKind::Memory;
+    // Major 0 is the kernel's anonymous devices: file systems without a disk.
+    return mount.major != 0 || is_pooled_disk_type(mount.fs_type) ? VolumeKind::Disk : VolumeKind::System;
 }
 
 // Of two mounts of one file system, the one that shows all of it, else the
@@ -144,7 +107,7 @@ std::string real_location(const std::string& path)
 
 }  // namespace
 
-std::vector<Volume> list_volumes(const std::vector<MountEntry>& mounts, const std::string& sysfs_root)
+std::vector<Volume> list_volumes(const std::vector<MountEntry>& mounts)
 {
     // A mount point mounted over again hides the earlier mount: the later line wins.
     std::map<std::string, const MountEntry*> visible;
@@ -161,7 +124,7 @@ std::vector<Volume> list_volumes(const std::vector<MountEntry>& mounts, const st
     std::vector<Volume> volumes;
     volumes.reserve(by_device.size());
     for (const auto& [device, mount] : by_device)
-        volumes.push_back({mount->mount_point, mount->fs_type, mount->major, mount->minor, is_fixed(*mount, sysfs_root)});
+        volumes.push_back({mount->mount_point, mount->fs_type, mount->major, mount->minor, kind_of(*mount)});
     std::sort(volumes.begin(), volumes.end(),
               [](const Volume& a, const Volume& b) { return a.top_dir < b.top_dir; });
     return volumes;
