@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/DisplayServer.h"
 #include "app/PlatformStartGuard.h"
+#include "app/ScaleRounding.h"
 #include "framework/Application.h"
 #include "framework/CloseRequests.h"
 #include "framework/Log.h"
@@ -49,10 +50,8 @@ int main(int argc, char** argv)
     trash::start_early_count();
 
     // The whole window follows the display's scale, as Windows stretches a
-    // program that knows nothing of it; a whole-number factor keeps the pixel
-    // art sharp (2x pictures at 2, every pixel doubled at 3 ...). Sizes,
-    // positions and the settings stay in the program's own pixels.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // program that knows nothing of it.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(ScaleFactorRounding());
     std::optional<PlatformStartGuard> platformStart(std::in_place, ChosenPlatform(argc, argv));
     QApplication qtApplication(argc, argv);
     platformStart.reset();

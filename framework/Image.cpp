@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 TImage::TImage(QWidget* parent, const QString& name) : QWidget(parent)
 {
     setObjectName(name);
@@ -115,8 +117,18 @@ void TImage::paintEvent(QPaintEvent*)
     if (drawn_.isNull())
         return;
     QPainter painter(this);
-    // Without smoothing, a picture enlarged for a scale of 2 stays sharp.
-    painter.drawPixmap(0, 0, devicePixelRatioF() >= 2.0 ? DrawnPictureAtScale2() : drawn_);
+    const qreal scale = devicePixelRatioF();
+    if (scale == std::floor(scale)) {
+        // A whole factor: without smoothing, a picture enlarged for a scale
+        // of 2 (or every pixel doubled at 3) stays sharp.
+        painter.drawPixmap(0, 0, scale >= 2.0 ? DrawnPictureAtScale2() : drawn_);
+        return;
+    }
+    // Between whole factors (125 %, 150 % on Windows) the sharper picture is
+    // scaled down smoothly, so no row or column of the art is doubled alone.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap& drawn = DrawnPictureAtScale2();
+    painter.drawPixmap(QRectF(QPointF(0, 0), drawn.deviceIndependentSize()), drawn, QRectF(drawn.rect()));
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) { DispatchMousePress(this, Mouse, event); }

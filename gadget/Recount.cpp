@@ -5,6 +5,7 @@
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "monitor/BinDisplay.h"
+#include "monitor/BinName.h"
 #include "trash/trash_counter.h"
 #include "trash/early_count.h"
 
@@ -56,7 +57,7 @@ bool TForm1::EarlyCountPending()
         LabCnt->setVisible(false);
         LabCnt2->setVisible(false);
         EmptyTrashlet1->SetEnabled(false);
-        setToolTip(QStringLiteral("Counting the items in the trash"));
+        setToolTip(QStringLiteral("Counting the items in the %1").arg(BinName()));
         setAccessibleDescription(toolTip());
         earlyCountPoll_ = new QTimer(this);
         connect(earlyCountPoll_, &QTimer::timeout, this, [this] {

@@ -1,26 +1,25 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 class QWidget;
 
-// The framework's filter text, "Description|*.ext;*.ext2|Description2|...",
-// as Qt's file dialog names it: {"Description (*.ext *.ext2)", ...}.
-QStringList NameFiltersFromFilter(const QString& filter);
-
-// The picture open dialog: Qt's own file dialog (object name "PictureDialog")
-// with the filter "Bitmap|*.bmp" (shown as "Bitmap (*.bmp)") and, beside the
-// file list, a preview of the picture under the cursor: its image scaled down
-// to fit ("PicturePreview") and its size as "W x H", or "(None)" when the item
-// is no loadable picture ("PicturePreviewCaption"). No read-only box. It
-// accepts a typed name of a file that does not exist.
+// The picture open dialog, with the filter "Bitmap|*.bmp", no read-only box,
+// and beside the file list a preview of the selected picture: its image
+// scaled down to fit and its size as "W x H", or "(None)" when the item is no
+// loadable picture. It accepts a typed name of a file that does not exist.
+// On Windows it is the system's open dialog (GetOpenFileName, owned by the
+// parent's window, the preview in a panel of its own); elsewhere Qt's own
+// file dialog (object name "PictureDialog", the filter shown as
+// "Bitmap (*.bmp)", the preview "PicturePreview" with its caption
+// "PicturePreviewCaption").
 //
 // Execute() opens it modally in the folder of FileName with that name
 // preselected (the file chosen last in this run); after the user confirms a
 // name, FileName is its full path and Execute() returns true; otherwise it
-// returns false and FileName stays. Qt's remembered folders, history and
-// sidebar are neither read nor written.
+// returns false and FileName stays. Neither Qt's remembered folders, history
+// and sidebar nor anything else is read or written: the program keeps no
+// state of the dialog beyond the run.
 class TOpenPictureDialog final {
 public:
     bool Execute(QWidget* parent);

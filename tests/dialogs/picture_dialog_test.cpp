@@ -1,4 +1,5 @@
 #include "framework/dialogs/PictureDialog.h"
+#include "framework/dialogs/FilterText.h"
 
 #include "tests/dialogs/qt_print.h"
 #include "tests/dialogs/modal_driver.h"
@@ -46,6 +47,14 @@ TEST(NameFilters, FrameworkFilterAsQtShowsIt)
     EXPECT_EQ(NameFiltersFromFilter("Bitmap|*.bmp"), QStringList{"Bitmap (*.bmp)"});
     EXPECT_EQ(NameFiltersFromFilter("Pictures|*.bmp;*.ico|All|*"), (QStringList{"Pictures (*.bmp *.ico)", "All (*)"}));
     EXPECT_EQ(NameFiltersFromFilter(""), QStringList{});
+}
+
+TEST(NameFilters, FrameworkFilterAsTheSystemDialogTakesIt)
+{
+    const auto nulsFor = [](QString text) { return text.replace(QLatin1Char('#'), QChar(0)); };
+    EXPECT_EQ(SystemFilterFromFilter("Bitmap|*.bmp"), nulsFor("Bitmap#*.bmp##"));
+    EXPECT_EQ(SystemFilterFromFilter("Pictures|*.bmp;*.ico|All|*"), nulsFor("Pictures#*.bmp;*.ico#All#*##"));
+    EXPECT_EQ(SystemFilterFromFilter(""), nulsFor("#"));
 }
 
 class PictureDialogTest : public TempHomeTest {

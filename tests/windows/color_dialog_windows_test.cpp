@@ -5,6 +5,7 @@
 // user adds stay for the next dialog of the run.
 #include "framework/dialogs/ColorDialog.h"
 #include "tests/windows/qt_user_settings.h"
+#include "tests/windows/win_test_support.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -24,58 +25,6 @@ HWND Handle(QWidget& widget)
 {
     return reinterpret_cast<HWND>(widget.winId());
 }
-
-// Runs `step` on the first visible dialog box of this process that appears,
-// from a thread of its own (the window's thread is inside the dialog's loop).
-class OnSystemDialog final {
-public:
-    explicit OnSystemDialog(std::function<void(HWND)> step)
-        : step_(std::move(step)), thread_([this] { Run(); })
-    {
-    }
-    ~OnSystemDialog()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    OnSystemDialog(const OnSystemDialog&) = delete;
-    OnSystemDialog& operator=(const OnSystemDialog&) = delete;
-
-    bool ran() const { return ran_; }
-
-private:
-    static BOOL CALLBACK Visit(HWND window, LPARAM found)
-    {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        char className[16] = {};
-        GetClassNameA(window, className, sizeof className);
-        if (process == GetCurrentProcessId() && IsWindowVisible(window) && lstrcmpA(className, "#32770") == 0) {
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-
-    void Run()
-    {
-        for (int tries = 0; tries < 200 && !stop_; ++tries) {
-            HWND dialog = nullptr;
-            EnumWindows(Visit, reinterpret_cast<LPARAM>(&dialog));
-            if (dialog) {
-                step_(dialog);
-                ran_ = true;
-                return;
-            }
-            Sleep(50);
-        }
-    }
-
-    std::function<void(HWND)> step_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> ran_{false};
-    std::thread thread_;
-};
 
 struct Seen {
     HWND owner = nullptr;

@@ -2,9 +2,9 @@
 # The gadget's dialogs under Wine, opened from its menu with the mouse: each
 # window's title is its caption alone (no " - Trashlet" after it), it is
 # owned by the gadget and has no WS_EX_APPWINDOW (so no taskbar button of its
-# own); the colour dialog is the system's ("Color", a dialog box), the
-# picture dialog Qt's (for its preview); the standard error box is the
-# system's message box, a dialog box too.
+# own); the colour dialog is the system's ("Color", a dialog box), and so is
+# the picture dialog ("Open", with its preview), which leaves the registry as
+# it was; the standard error box is the system's message box, a dialog box too.
 #   e2e_dialogs.sh TRASHLET.EXE DLL_FOLDER BIN_TOOL.EXE DESKTOP_TOOL.EXE FRAME_GRABBER
 source "$(dirname "$0")/e2e_lib.sh"
 wine_e2e_setup TrashletDialogs "$1" "$2" "$3" "$4"
@@ -94,10 +94,16 @@ check Color '#32770'
 desktop_tool answer trashlet.exe 2 1000 >/dev/null  # its Cancel button
 wait_until 5 no_dialog || fail "Color did not close"
 
-choose "${config[@]}" 218 177  # Config > Tile Picture... (Qt's, for its preview)
-check Open 'Qt*'
-keys Open key Escape
+# The registry as text, without the export's header line.
+user_registry() { wine regedit /e "$1" 'HKEY_CURRENT_USER' >/dev/null 2>&1; iconv -f UTF-16LE -t UTF-8 "$1" | tail -n +2; }
+user_registry "$WINE_E2E_DIR/before.reg" >"$WINE_E2E_DIR/before.txt"
+choose "${config[@]}" 218 177  # Config > Tile Picture...
+check Open '#32770'
+desktop_tool answer trashlet.exe 2 1000 >/dev/null  # its Cancel button
 wait_until 5 no_dialog || fail "the picture dialog did not close"
+user_registry "$WINE_E2E_DIR/after.reg" >"$WINE_E2E_DIR/after.txt"
+diff "$WINE_E2E_DIR/before.txt" "$WINE_E2E_DIR/after.txt" >&2 || fail "the picture dialog changed the registry"
+pass "the picture dialog left the registry as it was"
 
 # An interval too large for the timer: the standard error box.
 choose "${config[@]}" 218 243

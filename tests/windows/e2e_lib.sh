@@ -52,11 +52,11 @@ desktop_tool() { wine "$WINE_E2E_DIR_WIN\\desktop_tool.exe" "$@" | tr -d '\r'; }
 # The visible windows of trashlet.exe (see desktop_tool.cpp for the columns).
 gadget_windows() { desktop_tool windows trashlet.exe; }
 
-# wine_e2e_start_gadget LEFT TOP: starts trashlet.exe, whose settings file
-# puts it at LEFT,TOP, and waits until its 64 x 64 window is there; sets
-# GADGET_PID and GADGET_WINDOW (the X window).
+# wine_e2e_start_gadget LEFT TOP [SIDE]: starts trashlet.exe and waits until
+# its window is at LEFT,TOP on the screen, SIDE x SIDE pixels (64 unless
+# given); sets GADGET_PID and GADGET_WINDOW (the X window).
 wine_e2e_start_gadget() {
-  local left=$1 top=$2 geometry=
+  local left=$1 top=$2 side=${3:-64} geometry=
   wine "$WINE_E2E_DIR_WIN\\trashlet.exe" >/dev/null 2>&1 &
   GADGET_PID=$!
   wine_e2e_pids+=("$GADGET_PID")
@@ -69,10 +69,10 @@ wine_e2e_start_gadget() {
   for _ in $(seq 50); do
     geometry=$(xwininfo -id "$GADGET_WINDOW" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
       /Width/{w=$2} /Height/{h=$2} END{print x","y" "w"x"h}')
-    [[ $geometry == "$left,$top 64x64" ]] && return 0
+    [[ $geometry == "$left,$top ${side}x$side" ]] && return 0
     sleep 0.2
   done
-  fail "the gadget is at $geometry, not $left,$top 64x64"
+  fail "the gadget is at $geometry, not $left,$top ${side}x$side"
 }
 
 # wait_until SECONDS COMMAND...: true once COMMAND succeeds within SECONDS.

@@ -123,6 +123,7 @@ TEST_F(WindowsGadget, ADropGoesToTheRecycleBinAndShowsInTheCount)
     ASSERT_EQ(BinCount(), 0u);
     EXPECT_FALSE(form->LabCnt->isVisible());
     EXPECT_FALSE(form->EmptyTrashlet1->Enabled());
+    EXPECT_EQ(form->toolTip(), QStringLiteral("The Recycle Bin is empty")) << "Windows' own word";
 
     const fs::path a = File("a.txt");
     const fs::path b = File("b c.txt");
@@ -147,6 +148,7 @@ TEST_F(WindowsGadget, ADropGoesToTheRecycleBinAndShowsInTheCount)
     EXPECT_FALSE(fs::exists(a));
     EXPECT_FALSE(fs::exists(b));
     EXPECT_EQ(form->LabCnt->Caption(), QStringLiteral("2")) << "recounted at once";
+    EXPECT_EQ(form->toolTip(), QStringLiteral("2 items in the Recycle Bin"));
     EXPECT_TRUE(form->LabCnt->isVisible());
     EXPECT_TRUE(form->EmptyTrashlet1->Enabled());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();

@@ -6,14 +6,12 @@
 #include "framework/Menus.h"
 #include "framework/dialogs/MessageDialogs.h"
 #include "gadget/Unit1.h"
+#include "tests/windows/win_test_support.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QImage>
-#include <QLineEdit>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -82,18 +80,16 @@ protected:
         return form;
     }
 
-    // Chooses Config > Tile Picture... and types `path` into the dialog.
+    // Chooses Config > Tile Picture... and types `path` into the system's
+    // open dialog.
     static void ChooseTile(TForm1& form, const QString& path)
     {
-        QTimer::singleShot(50, [path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr) << "no picture dialog";
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setText(path);
-            QMetaObject::invokeMethod(dialog, "accept");
+        const OnSystemDialog driver([path](HWND dialog) {
+            TypeIntoOpenDialog(dialog, QDir::toNativeSeparators(path).toStdWString());
+            PressDialogButton(dialog, IDOK);
         });
         form.TilePicture1->Action()->trigger();
+        ASSERT_TRUE(driver.ran()) << "no picture dialog";
     }
 
     fs::path folder;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <windows.h>
+#include <commdlg.h>
+#include <dlgs.h>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,4 +129,111 @@ inline MessageBoxContents ReadMessageBox(HWND box)
 inline void PressDialogButton(HWND dialog, int button)
 {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+}
+
+// Runs `step` on the first visible dialog box of this process that appears,
+// from a thread of its own (the window's thread is inside the dialog's loop).
+class OnSystemDialog final {
+public:
+    explicit OnSystemDialog(std::function<void(HWND)> step)
+        : step_(std::move(step)), thread_([this] { Run(); })
+    {
+    }
+    ~OnSystemDialog()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    OnSystemDialog(const OnSystemDialog&) = delete;
+    OnSystemDialog& operator=(const OnSystemDialog&) = delete;
+
+    bool ran() const { return ran_; }
+
+private:
+    static BOOL CALLBACK Visit(HWND window, LPARAM found)
+    {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        char className[16] = {};
+        GetClassNameA(window, className, sizeof className);
+        if (process == GetCurrentProcessId() && IsWindowVisible(window) && lstrcmpA(className, "#32770") == 0) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    void Run()
+    {
+        for (int tries = 0; tries < 200 && !stop_; ++tries) {
+            HWND dialog = nullptr;
+            EnumWindows(Visit, reinterpret_cast<LPARAM>(&dialog));
+            if (dialog) {
+                // Set first: the step may close the dialog, and the test
+                // then goes on at once.
+                ran_ = true;
+                step_(dialog);
+                return;
+            }
+            Sleep(50);
+        }
+    }
+
+    std::function<void(HWND)> step_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ran_{false};
+    std::thread thread_;
+};
+
+// The registry values under HKEY_CURRENT_USER, each as its key path, name,
+// type and data: what a test compares before and after a step that must
+// write nothing there.
+inline std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>> UserRegistryValues()
+{
+    std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>> values;
+    std::function<void(HKEY, const std::wstring&)> visit = [&](HKEY key, const std::wstring& path) {
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[16384];
+            DWORD nameLength = 16384, type = 0, size = 0;
+            if (RegEnumValueW(key, index, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+                break;
+            std::vector<BYTE> data(size);
+            nameLength = 16384;
+            RegEnumValueW(key, index, name, &nameLength, nullptr, &type, data.data(), &size);
+            values[path + L"|" + name] = {type, data};
+        }
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[256];
+            DWORD nameLength = 256;
+            if (RegEnumKeyExW(key, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            values[path + L"\\" + name];  // an empty key counts too
+            HKEY child = nullptr;
+            if (RegOpenKeyExW(key, name, 0, KEY_READ, &child) == ERROR_SUCCESS) {
+                visit(child, path + L"\\" + name);
+                RegCloseKey(child);
+            }
+        }
+    };
+    visit(HKEY_CURRENT_USER, L"HKCU");
+    return values;
+}
+
+// Types `name` into the system open dialog's file name box (a combo box's
+// edit in the Explorer style, edt1 in older ones).
+inline void TypeIntoOpenDialog(HWND dialog, const std::wstring& name)
+{
+    SendMessageW(dialog, CDM_SETCONTROLTEXT, cmb13, LPARAM(name.c_str()));
+    SendMessageW(dialog, CDM_SETCONTROLTEXT, edt1, LPARAM(name.c_str()));
+}
+
+// After a step that should have closed `dialog`: if it is still open three
+// seconds later, Cancel closes it, so that a failing test ends instead of
+// waiting in the dialog for ever.
+inline void CancelIfStillOpen(HWND dialog)
+{
+    for (int tries = 0; tries < 60 && IsWindow(dialog); ++tries)
+        Sleep(50);
+    if (IsWindow(dialog))
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }

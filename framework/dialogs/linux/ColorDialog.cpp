@@ -3,7 +3,7 @@
 #include "framework/dialogs/ColorDialog.h"
 
 #include "framework/ColorRef.h"
-#include "framework/dialogs/ToolkitState.h"
+#include "framework/dialogs/linux/ToolkitState.h"
 
 #include <QColorDialog>
 

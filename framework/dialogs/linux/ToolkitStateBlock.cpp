@@ -1,6 +1,6 @@
 // Linux: Qt's user-scope settings are files; while blocked they point below
 // /dev/null.
-#include "framework/dialogs/ToolkitState.h"
+#include "framework/dialogs/linux/ToolkitState.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "framework/dialogs/ToolkitState.h"
+#include "framework/dialogs/linux/ToolkitState.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -22,11 +22,8 @@ class QObject;
 // a trace. The folders in force before come back when the block goes. Hold a
 // block around making and around destroying a Qt dialog, not while it runs:
 // the program's own event handlers run in the dialog's nested loop.
-//
-// On Windows those settings are registry values
-// (HKEY_CURRENT_USER\Software\QtProject\OrganizationDefaults), shared with
-// every Qt program of the user, which no folder redirects: there a block notes
-// them as they are and puts them back so when it goes (framework/dialogs/<platform>/ToolkitStateBlock.cpp).
+// (On Windows the file and colour dialogs are the system's, so Qt keeps no
+// such state there.)
 class ToolkitStateBlock final {
 public:
     ToolkitStateBlock();
@@ -40,7 +37,6 @@ public:
 private:
     QString nativeFolder_;
     QString iniFolder_;
-    QVariantMap savedValues_;  // Windows: Qt's user-scope values as they were
 };
 
 // While an object of this class lives, new Qt dialogs make no native dialog of

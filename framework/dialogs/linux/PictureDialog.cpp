@@ -1,8 +1,11 @@
+// The picture open dialog elsewhere than on Windows: Qt's own file dialog
+// with a preview panel beside its file list.
 #include "framework/dialogs/PictureDialog.h"
 
+#include "framework/dialogs/FilterText.h"
 #include "framework/SysUtils.h"
 #include "framework/dialogs/PictureLoader.h"
-#include "framework/dialogs/ToolkitState.h"
+#include "framework/dialogs/linux/ToolkitState.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -68,17 +71,6 @@ private:
 };
 
 }  // namespace
-
-QStringList NameFiltersFromFilter(const QString& filter)
-{
-    QStringList result;
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
-        result << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
-    }
-    return result;
-}
 
 bool TOpenPictureDialog::Execute(QWidget* parent)
 {
