@@ -1,10 +1,13 @@
-// build/trashlet-bench [--quick] [count] [trash] [empty] [save] [startup]
+// build/trashlet-bench [--quick] [--dir DIR] [count] [trash] [empty] [save] [startup]
 // Every comparison runs both sides in turns and prints
 // "ratio NAME MIN MEDIAN N" (ours / anchor over N pairs); absolute figures
 // print as "time NAME MIN MEDIAN N UNIT". No group named: all of them.
+// The trees are made in DIR (by default the temporary folder, $TMPDIR or
+// /tmp), so its file system is the one measured.
 #include "tests/bench/bench_groups.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <set>
 #include <string>
@@ -18,10 +21,12 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--quick")
             quick = true;
+        else if (arg == "--dir" && i + 1 < argc)
+            ::setenv("TMPDIR", argv[++i], 1);
         else if (arg == "count" || arg == "trash" || arg == "empty" || arg == "save" || arg == "startup")
             groups.insert(arg);
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [count] [trash] [empty] [save] [startup]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quick] [--dir DIR] [count] [trash] [empty] [save] [startup]\n", argv[0]);
             return 2;
         }
     }

@@ -1,9 +1,13 @@
 // Trashing and emptying, each against a plain anchor doing the same work in
-// the same run, the two taking turns: for trashing, a loop that writes the
-// info files of each run of 64 items, flushes them with one syncfs as ours
-// does, then renames the items (and trash-cli's trash-put when installed);
-// for emptying, `rm -rf` of a tree built alike just before (and trash-cli's
-// trash-empty). Every tree is written back to disk before its timed part.
+// the same run, the two taking turns. For trashing, the flush floor: a loop
+// that writes the info files of each run of 64 items, flushes them with one
+// syncfs, then renames the items, the least a writer must do that flushes
+// every info file before its item moves and leaves at most 64 of them
+// without their item after a kill; the same loop without flushes; and the
+// other trashing programs when installed (trash-cli's trash-put, gio trash,
+// send2trash). For emptying, `rm -rf` of a tree built alike just before (and
+// trash-cli's trash-empty). Every tree is written back to disk before its
+// timed part.
 #include "tests/bench/bench_groups.h"
 
 #include "trash/linux/trash_empty.h"
@@ -22,7 +26,7 @@ namespace bench {
 
 namespace {
 
-constexpr std::size_t kRunLength = 64;  // info files per flush, as the trashing code has it
+constexpr std::size_t kRunLength = 64;  // info files per flush in the flush floor
 
 double trash_ours(int files)
 {
@@ -39,9 +43,9 @@ double trash_ours(int files)
     return seconds;
 }
 
-// The least a trashing loop must do with the same flushing: per run of 64,
-// an info file per item, one syncfs, then the renames.
-double trash_anchor(int files)
+// The least a trashing loop must do: per run of 64, an info file per item,
+// one syncfs (none when not `flushed`), then the renames.
+double trash_loop(int files, bool flushed)
 {
     testing_support::TempDir tmp;
     const auto paths = make_files(tmp / "drop", files);
@@ -64,7 +68,7 @@ double trash_anchor(int files)
             check(fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()), "info");
             ::close(fd);
         }
-        check(::syncfs(info) == 0, "syncfs");
+        check(!flushed || ::syncfs(info) == 0, "syncfs");
         for (std::size_t i = run; i < end; ++i) {
             const std::string name = paths[i].substr(paths[i].find_last_of('/') + 1);
             check(::renameat(AT_FDCWD, paths[i].c_str(), files_fd, name.c_str()) == 0, "rename");
@@ -75,17 +79,21 @@ double trash_anchor(int files)
     return seconds_since(start);
 }
 
-double trash_put_cli(int files)
+// Another program trashing the files in one run: `command` followed by their
+// paths, with the home and the data folder in the temporary folder.
+double trash_by_program(const std::vector<std::string>& command, int files)
 {
     testing_support::TempDir tmp;
     const auto paths = make_files(tmp / "drop", files);
     make_dir(tmp / "data");
     flush_file_system(tmp.path());
-    std::vector<std::string> argv{"trash-put"};
+    std::vector<std::string> argv = command;
     argv.insert(argv.end(), paths.begin(), paths.end());
     const auto start = Clock::now();
-    check(run(argv, {"XDG_DATA_HOME=" + tmp / "data", "HOME=" + tmp.path()}) == 0, "trash-put");
-    return seconds_since(start);
+    check(run(argv, {"XDG_DATA_HOME=" + tmp / "data", "HOME=" + tmp.path()}) == 0, command.front());
+    const double seconds = seconds_since(start);
+    check(::access(paths.back().c_str(), F_OK) != 0, command.front() + " left a file");
+    return seconds;
 }
 
 // Each side empties a trash of `items` items built (and written back) just
@@ -127,19 +135,31 @@ double empty_trash_cli(int items)
 
 void run_trash_bench(bool quick)
 {
-    std::printf("# trashing: our drop against a loop with the same flushing, and "
-                "against trash-put\n");
-    constexpr int kDrop = 10'000;
-    print_ratio("trash_drop_vs_loop." + std::to_string(kDrop),
-                interleave(
-                    quick ? 3 : 7, [] { return trash_ours(kDrop); }, [] { return trash_anchor(kDrop); }));
-    if (installed("trash-put")) {
-        constexpr int kCliDrop = 1'000;
-        print_ratio("trash_drop_vs_trash_put." + std::to_string(kCliDrop),
+    std::printf("# trashing: our drop against the flush floor (runs of 64, one syncfs each), the same loop "
+                "without flushes, and the other trashing programs\n");
+    for (const int files : {1'000, 10'000}) {
+        const std::string size = "." + std::to_string(files);
+        print_ratio("trash_drop_vs_loop" + size,
                     interleave(
-                        3, [] { return trash_ours(kCliDrop); }, [] { return trash_put_cli(kCliDrop); }));
-    } else {
-        std::printf("# trash-put is not installed: no comparison with it\n");
+                        quick ? 3 : 7, [=] { return trash_ours(files); }, [=] { return trash_loop(files, true); }));
+        print_ratio("trash_drop_vs_unflushed_loop" + size,
+                    interleave(
+                        3, [=] { return trash_ours(files); }, [=] { return trash_loop(files, false); }));
+    }
+    constexpr int kCliDrop = 1'000;
+    const std::vector<std::vector<std::string>> programs{
+        {"trash-put"}, {"gio", "trash"}, {"send2trash"}};
+    for (const auto& command : programs) {
+        if (!installed(command.front())) {
+            std::printf("# %s is not installed: no comparison with it\n", command.front().c_str());
+            continue;
+        }
+        std::string name = command.front();
+        std::replace(name.begin(), name.end(), '-', '_');
+        print_ratio("trash_drop_vs_" + name + "." + std::to_string(kCliDrop),
+                    interleave(
+                        3, [] { return trash_ours(kCliDrop); },
+                        [&] { return trash_by_program(command, kCliDrop); }));
     }
 }
 

@@ -10,7 +10,7 @@
 
 namespace trash_stress {
 
-constexpr std::size_t kMostInfoFilesWithoutItem = 64;  // after a drop killed at any moment
+constexpr std::size_t kMostInfoFilesWithoutItem = 1;  // after a drop killed at any moment
 constexpr std::size_t kMostIncompleteItems = 1;        // after an emptying killed at any moment
 
 struct Report {

@@ -12,8 +12,8 @@
 // - nothing else is gone: "lost" counts originals that no emptying listed,
 //   "unlisted deleted" those whose listed item had been restored since;
 // - at most one item is incomplete (half deleted, or one half of it) and only
-//   when the kill fell in an emptying; at most 64 info files are without their
-//   item (reserved by the killed drop) and only when the kill fell in a drop.
+//   when the kill fell in an emptying; at most one info file is without its
+//   item (named by the killed drop) and only when the kill fell in a drop.
 // A listed folder that a restore took back in the middle of its deletion
 // comes back short: it is counted apart ("restored while being deleted"), not
 // as a fault, since the user chose to delete it and nothing locks a restore out.

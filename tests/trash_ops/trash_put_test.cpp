@@ -23,6 +23,7 @@
 #include <thread>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,13 +232,13 @@ TEST_F(TrashPut, AWriterKilledAtAnyMomentLeavesOnlyWholeInfoFiles)
     }
 }
 
-// A drop of thousands of files killed at any moment leaves at most 64 info
-// files without their item (each one an item that every peer lists and cannot
-// find), and loses no original: each is where it was or in the trash.
-TEST_F(TrashPut, AKilledLargeDropLeavesAtMost64InfoFilesWithoutTheirItem)
+// A drop of thousands of files killed at any moment leaves at most one info
+// file without its item (an item that every peer lists and cannot find), and
+// loses no original: each is where it was or in the trash.
+TEST_F(TrashPut, AKilledLargeDropLeavesAtMostOneInfoFileWithoutItsItem)
 {
     constexpr int kItems = 3000;
-    constexpr std::size_t kMostWithoutItem = 64;
+    constexpr std::size_t kMostWithoutItem = 1;
     std::mt19937 random(std::random_device {}());
     std::chrono::microseconds whole_drop {0};
     std::chrono::microseconds killed_after {0};
@@ -459,30 +460,51 @@ TEST_F(TrashPut, BatchReportsInOrderAndStopsCleanly)
     EXPECT_EQ(names_in(home_trash() + "/files").size(), 6u);
 }
 
+// The descriptors this process holds open on files in `folder` that have no
+// name there yet (info files written and waiting for their name).
+std::vector<std::string> unnamed_files_in(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(folder + "/") && !exists_no_follow(target))
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
 // A question held open between two moves for longer than an emptying waits
-// for items on their way must not cost the items still to come their info
-// files: the emptier takes a reserved info file whose item has not arrived and
-// that is a minute old for a leftover.
-TEST_F(TrashPut, ReservedInfoFilesOutliveALongPauseAndAnEmptying)
+// for items on their way: the items still to come have no info file under a
+// name yet, so the emptying cannot take one for a leftover, and each gets its
+// name young when its item arrives (the emptier takes an info file whose item
+// has not arrived and that is a minute old).
+TEST_F(TrashPut, InfoFilesWaitingDuringALongPauseAreNamedYoungWithTheirItem)
 {
     std::vector<std::string> paths;
     for (int i = 0; i < 12; ++i)
         paths.push_back(make_file("f" + std::to_string(i), std::to_string(i)));
-    const std::string info = home_trash() + "/info/";
-    const auto results = TrashPutter(env_).trash_all(paths, [&](std::size_t index, const trash::TrashResult&) {
+    const std::string info = home_trash() + "/info";
+    const auto results = TrashPutter(env_).trash_all(paths, [&](std::size_t index, const trash::TrashResult& result) {
         if (index == 0) {
-            // The pause: the reservations of the items still to move age.
-            const timespec old[2] = {{std::time(nullptr) - 2 * trash::kLeftoverInfoAge, 0},
-                                     {std::time(nullptr) - 2 * trash::kLeftoverInfoAge, 0}};
-            for (int i = 1; i < 12; ++i)
-                EXPECT_EQ(::utimensat(AT_FDCWD, (info + "f" + std::to_string(i) + ".trashinfo").c_str(), old, 0), 0);
+            EXPECT_EQ(names_in(info), Names {"f0.trashinfo"});
+            // The pause: the info files still waiting for their name age.
+            const auto waiting = unnamed_files_in(info);
+            EXPECT_EQ(waiting.size(), paths.size() - 1);
+            const std::time_t old = std::time(nullptr) - 2 * trash::kLeftoverInfoAge;
+            const timespec times[2] = {{old, 0}, {old, 0}};
+            for (const auto& fd : waiting)
+                EXPECT_EQ(::utimensat(AT_FDCWD, fd.c_str(), times, 0), 0) << fd;
             EXPECT_TRUE(trash::empty_trash(trash::list_trash_contents({home_trash()})).empty());
+        } else {
+            struct stat st {};
+            EXPECT_EQ(::stat(result.info_file.c_str(), &st), 0) << result.info_file;
+            EXPECT_LT(std::time(nullptr) - st.st_mtime, trash::kLeftoverInfoAge) << result.info_file;
         }
         return true;
     });
     for (std::size_t i = 1; i < paths.size(); ++i) {
         ASSERT_EQ(results[i].outcome, TrashOutcome::Trashed) << i << results[i].message;
-        ASSERT_TRUE(exists_no_follow(results[i].info_file)) << results[i].info_file;
         EXPECT_NE(read_file(results[i].info_file).find("Path=" + paths[i] + "\n"), std::string::npos);
     }
     Names items;
@@ -490,6 +512,40 @@ TEST_F(TrashPut, ReservedInfoFilesOutliveALongPauseAndAnEmptying)
         items.push_back(name + ".trashinfo");
     EXPECT_EQ(names_in(info), items);
     EXPECT_EQ(items.size(), paths.size() - 1);
+}
+
+// A drop into a process that has few descriptors left: the info files that
+// wait for their names hold one each, and a batch that runs out of them ends
+// early instead of failing its items.
+TEST_F(TrashPut, ADropWithFewDescriptorsLeftTrashesEveryItem)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 200; ++i)
+        paths.push_back(make_file("d" + std::to_string(i), std::to_string(i)));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit {64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::_exit(2);
+        TrashPutter putter(env_);
+        // All but 8 of the 64 descriptors are taken.
+        const int any = ::open("/dev/null", O_RDONLY);
+        int last = any;
+        for (int fd; (fd = ::dup(any)) >= 0;)
+            last = fd;
+        for (int fd = last; fd > last - 8; --fd)
+            ::close(fd);
+        for (const auto& result : putter.trash_all(paths))
+            if (!result.trashed())
+                ::_exit(1);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(names_in(home_trash() + "/files").size(), paths.size());
+    EXPECT_EQ(names_in(home_trash() + "/info").size(), paths.size());
 }
 
 TEST_F(TrashPut, TrashRemovedBetweenDropsIsMadeAgain)

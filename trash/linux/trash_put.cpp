@@ -1,24 +1,23 @@
 #include "trash/linux/trash_put.h"
 
 #include "base/linux/posix_io.h"
-#include "trash/linux/remove_tree.h"
+#include "trash/linux/item_rules.h"
 #include "trash/linux/mount_table.h"
-#include "trash/linux/trash_choice.h"
-#include "trash/linux/trash_dirs.h"
 #include "trash/linux/trash_layout.h"
 #include "trash/linux/trash_put_results.h"
-#include "trash/linux/item_rules.h"
 #include "trash/linux/trash_targets.h"
 #include "trash/linux/unnamed_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -28,19 +27,30 @@ namespace {
 
 using trash_put_results::failed;
 using trash_put_results::failure;
-using trash_put_results::refused;
 
 using trash_layout::kInfoSuffix;
 constexpr std::size_t kNameMax = NAME_MAX;
-// Items of one run in trash_all: their info files are written and share one
-// flush to disk, then the items move. It is also the most info files without
-// their item that a kill at any moment leaves behind (each one an item that
-// every program lists and cannot find), so it stays small.
-constexpr std::size_t kRunLength = 64;
-// Up to this many info files in a run are flushed one by one (fsync); more
+// Up to this many info files of a batch are flushed one by one (fsync); more
 // share one flush of their file system (syncfs), which is far cheaper.
 constexpr std::size_t kFlushEachUpTo = 8;
+// The most items trash_all takes in one batch: their info files are written
+// and share one flush, then each item is named and moved in turn. Each
+// holds a descriptor until then, so a batch also stays within half the
+// open-file limit.
+constexpr std::size_t kMostInBatch = 1024;
+constexpr std::size_t kLeastInBatch = 16;
+// An info file written this many seconds or more before it is named gets the
+// time of its naming.
+constexpr std::time_t kRefreshAfter = 2;
 constexpr int kMaxNameTries = 100000;
+
+std::size_t batch_length()
+{
+    rlimit limit {};
+    const rlim_t open_files = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    return static_cast<std::size_t>(
+        std::clamp<rlim_t>(open_files / 2, kLeastInBatch, kMostInBatch));
+}
 
 bool is_unreserved(unsigned char c)
 {
@@ -79,19 +89,160 @@ int rename_no_replace(const std::string& from, int files_fd, const std::string& 
     return ::renameat(AT_FDCWD, from.c_str(), files_fd, name.c_str()) == 0 ? 0 : errno;
 }
 
-// One item between reserving its info file and moving it.
+// Renames a file in `dir_fd` without replacing one of the new name, which
+// other trashing programs may create at any moment: where the file system
+// cannot refuse a replace itself, a second link and the old one removed.
+int rename_in_folder_no_replace(int dir_fd, const std::string& from, const std::string& to)
+{
+    if (::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::linkat(dir_fd, from.c_str(), dir_fd, to.c_str(), 0) != 0)
+        return errno;
+    ::unlinkat(dir_fd, from.c_str(), 0);
+    return 0;
+}
+
+// One item on its way from the given path into the trash. Its stages, in
+// order: locate, write_info, flush (with the rest of its batch),
+// reserve_name and move; a stage that fails sets `result` and ends its way.
 struct Pending {
     std::optional<TrashResult> result;  // final result, once known
     Target* target = nullptr;
     std::string path;                   // the item, absolute, parent without links
     std::string base;                   // its name
     std::string path_value;             // Path= before encoding
-    std::string name;                   // its name in files/
+    std::unique_ptr<UnnamedFile> info;  // its info file, written, until it is named
+    std::string name;                   // its name in files/, once its info file has one
     int attempt = 1;
-    posix::UniqueFd info_fd;            // open until flushed one by one
-    dev_t info_dev = 0;                 // the info file written for it
-    ino_t info_ino = 0;
 };
+
+// Writes the item's whole info file, still without a name: a kill from here
+// until it is named leaves nothing behind.
+void write_info(Pending& item, const std::string& deletion_date)
+{
+    const std::string text =
+        "[Trash Info]\nPath=" + encode_trash_path(item.path_value) + "\nDeletionDate=" + deletion_date + "\n";
+    item.info = std::make_unique<UnnamedFile>(item.target->info_fd.get());
+    if (const int error = item.info->write(text)) {
+        item.info.reset();
+        item.result = failed(error);
+    }
+}
+
+// Flushes the written info files of a batch to disk before any of them is
+// named, so that no item lies in files/ with a lost or empty info file after
+// a crash. The names, made just before each move, are not flushed one by one:
+// a journalling file system commits a name no later than the move after it.
+void flush(std::vector<Pending>& batch)
+{
+    const auto written = [](const Pending& item) { return !item.result && item.info; };
+    const auto fail = [](Pending& item, int error) {
+        item.info.reset();
+        item.result = failed(error);
+    };
+    if (std::count_if(batch.begin(), batch.end(), written) <= static_cast<std::ptrdiff_t>(kFlushEachUpTo)) {
+        for (auto& item : batch)
+            if (written(item) && ::fsync(item.info->fd()) != 0)
+                fail(item, errno);
+        return;
+    }
+    std::map<dev_t, int> folders;  // file system -> an info/ folder on it
+    for (const auto& item : batch)
+        if (written(item))
+            folders.emplace(item.target->dev, item.target->info_fd.get());
+    for (const auto& [dev, fd] : folders) {
+        if (::syncfs(fd) == 0)
+            continue;
+        const int error = errno;
+        for (auto& item : batch)
+            if (written(item) && item.target->dev == dev)
+                fail(item, error);
+    }
+}
+
+// Reserves the item's name: links its written info file to the first name
+// free in info/, which fails on a name that exists as O_EXCL would, so
+// nothing is replaced and no reader ever sees a half-written info file.
+void reserve_name(Pending& item)
+{
+    // Written long ago (a question to the user held the batch): an emptying
+    // takes an old info file whose item has not arrived for a leftover.
+    struct stat st {};
+    if (::fstat(item.info->fd(), &st) == 0 && std::time(nullptr) - st.st_mtime >= kRefreshAfter)
+        ::futimens(item.info->fd(), nullptr);
+    for (; item.attempt <= kMaxNameTries; ++item.attempt) {
+        const std::string name = candidate_name(item.base, item.attempt);
+        const int error = item.info->link_as(name + std::string(kInfoSuffix));
+        if (error == EEXIST)
+            continue;
+        item.info.reset();
+        if (error != 0) {
+            item.result = failed(error);
+            return;
+        }
+        item.name = name;
+        return;
+    }
+    item.info.reset();
+    item.result = failed(EEXIST);
+}
+
+void drop_info(const Pending& item)
+{
+    ::unlinkat(item.target->info_fd.get(), (item.name + std::string(kInfoSuffix)).c_str(), 0);
+}
+
+// Moves the named info file on to the next name free in info/, for an item
+// whose name in files/ another file holds.
+void reserve_next_name(Pending& item)
+{
+    const std::string old_name = item.name + std::string(kInfoSuffix);
+    int error = EEXIST;
+    for (++item.attempt; item.attempt <= kMaxNameTries && error == EEXIST; ++item.attempt) {
+        const std::string name = candidate_name(item.base, item.attempt);
+        error = rename_in_folder_no_replace(item.target->info_fd.get(), old_name, name + std::string(kInfoSuffix));
+        if (error == 0) {
+            item.name = name;
+            return;
+        }
+    }
+    drop_info(item);
+    item.result = failed(error);
+}
+
+// Reserves the item's name and at once renames the item into files/ under
+// it, so a kill at any moment leaves at most this one info file without its
+// item. A name taken in files/ meanwhile (an orphan, another program) moves
+// both on to the next name.
+void move(Pending& item)
+{
+    reserve_name(item);
+    while (!item.result) {
+        const int error = rename_no_replace(item.path, item.target->files_fd.get(), item.name);
+        if (error == 0) {
+            TrashResult result;
+            result.outcome = TrashOutcome::Trashed;
+            result.trashed_as = item.target->files_dir + item.name;
+            result.info_file = item.target->info_dir + item.name + std::string(kInfoSuffix);
+            item.result = std::move(result);
+        } else if (error == EEXIST) {
+            reserve_next_name(item);
+        } else {
+            drop_info(item);
+            item.result = error == EXDEV
+                              ? failure(TrashOutcome::Failed, EXDEV,
+                                        "The item lies on another mount than its trash and cannot be moved there")
+                              : failed(error);
+        }
+    }
+}
+
+bool out_of_descriptors(const Pending& item)
+{
+    return item.result && (item.result->error == EMFILE || item.result->error == ENFILE);
+}
 
 }  // namespace
 
@@ -127,6 +278,8 @@ struct TrashPutter::State {
     TrashTargets targets{env, volumes};
     ItemRules rules{env, volumes};
 
+    // The last item's folder as given and without links: a drop's items
+    // mostly share one.
     std::string last_parent;
     std::string last_parent_canonical;
 
@@ -143,10 +296,11 @@ struct TrashPutter::State {
         return date_text;
     }
 
-    // The folders of the items and the mount points are looked up again for
-    // each drop.
-    void forget_folders()
+    // The trashes, the folders of the items and the mount points are looked
+    // up again for each drop.
+    void begin_drop()
     {
+        targets.forget_stale();
         last_parent.clear();
         last_parent_canonical.clear();
         rules.forget_mount_points();
@@ -187,144 +341,23 @@ struct TrashPutter::State {
                                               : item.path.substr(target.top.size() + 1);
     }
 
-    // Reserves a unique name and writes the whole info file: the file is
-    // written first and then linked to its name, which fails when the name
-    // exists as O_EXCL would, so no reader ever sees a half-written one.
-    void reserve(Pending& item, bool keep_open)
+    // The first stages for a batch: each item located and its info file
+    // written, then all flushed together; nothing is named or moved yet.
+    // Returns how many items the batch took: fewer when the process ran out
+    // of descriptors, the rest going to the next batch.
+    std::size_t prepare(std::vector<Pending>& batch, const std::string* given)
     {
-        const std::string text =
-            "[Trash Info]\nPath=" + encode_trash_path(item.path_value) + "\nDeletionDate=" + deletion_date() + "\n";
-        UnnamedFile file(item.target->info_fd.get());
-        if (const int error = file.write(text)) {
-            item.result = failed(error);
-            return;
-        }
-        for (; item.attempt <= kMaxNameTries; ++item.attempt) {
-            item.name = candidate_name(item.base, item.attempt);
-            const int error = file.link_as(item.name + std::string(kInfoSuffix));
-            if (error == EEXIST)
-                continue;
-            if (error != 0) {
-                item.result = failed(error);
-                return;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            locate(batch[i], given[i]);
+            if (!batch[i].result)
+                write_info(batch[i], deletion_date());
+            if (out_of_descriptors(batch[i]) && i > 0) {
+                batch.resize(i);
+                break;
             }
-            // Its identity tells it from a file that takes the name later.
-            struct stat st {};
-            if (::fstat(file.fd(), &st) != 0) {
-                item.result = failed(errno);
-                ::unlinkat(item.target->info_fd.get(), (item.name + std::string(kInfoSuffix)).c_str(), 0);
-                return;
-            }
-            item.info_dev = st.st_dev;
-            item.info_ino = st.st_ino;
-            if (keep_open)
-                item.info_fd = file.take();
-            return;
         }
-        item.result = failed(EEXIST);
-    }
-
-    void drop_info(Pending& item)
-    {
-        item.info_fd.reset();
-        ::unlinkat(item.target->info_fd.get(), (item.name + std::string(kInfoSuffix)).c_str(), 0);
-    }
-
-    // Flushes the info files of a run to disk before any item moves.
-    void flush(std::vector<Pending>& run, std::size_t reserved)
-    {
-        std::map<dev_t, int> folders;  // file system -> an info/ folder on it
-        for (auto& item : run) {
-            if (item.result)
-                continue;
-            if (item.info_fd) {
-                const int error = ::fsync(item.info_fd.get()) == 0 ? 0 : errno;
-                item.info_fd.reset();
-                if (error) {
-                    drop_info(item);
-                    item.result = failed(error);
-                    continue;
-                }
-            }
-            folders.emplace(item.target->dev, item.target->info_fd.get());
-        }
-        for (const auto& [dev, fd] : folders) {
-            // fsync of the folder records the new names; syncfs writes the
-            // whole run of files and names at once.
-            const int error = (reserved <= kFlushEachUpTo ? ::fsync(fd) : ::syncfs(fd)) == 0 ? 0 : errno;
-            if (!error)
-                continue;
-            for (auto& item : run)
-                if (!item.result && item.target->dev == dev) {
-                    drop_info(item);
-                    item.result = failed(error);
-                }
-        }
-    }
-
-    // Reserves and flushes one item's info file on its own.
-    void reserve_one(Pending& item)
-    {
-        reserve(item, true);
-        if (item.result)
-            return;
-        std::vector<Pending> one;
-        one.push_back(std::move(item));
-        flush(one, 1);
-        item = std::move(one.front());
-    }
-
-    // A run's info files are written before its first item moves, and the
-    // caller may hold the run between two moves (a question to the user):
-    // an emptying meanwhile takes an info file whose item has not arrived
-    // for a leftover once it is old. So just before its move, the item's
-    // info file is made young again, if it is still the one written for it.
-    // False when it is gone or another file took its name.
-    bool renew_reservation(const Pending& item) const
-    {
-        const std::string name = item.name + std::string(kInfoSuffix);
-        const posix::UniqueFd fd(
-            ::openat(item.target->info_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!fd)
-            return false;
-        struct stat st {};
-        return ::fstat(fd.get(), &st) == 0 && st.st_dev == item.info_dev && st.st_ino == item.info_ino &&
-               ::futimens(fd.get(), nullptr) == 0;
-    }
-
-    // Renames the item into files/; a name taken there meanwhile (an orphan,
-    // another program) makes it try the next name. An info file lost since it
-    // was reserved is written anew first, so no item arrives without one.
-    void move(Pending& item)
-    {
-        if (!renew_reservation(item)) {
-            reserve_one(item);
-            if (item.result)
-                return;
-        }
-        for (;;) {
-            const int error = rename_no_replace(item.path, item.target->files_fd.get(), item.name);
-            if (error == 0) {
-                TrashResult result;
-                result.outcome = TrashOutcome::Trashed;
-                result.trashed_as = item.target->files_dir + item.name;
-                result.info_file = item.target->info_dir + item.name + std::string(kInfoSuffix);
-                item.result = std::move(result);
-                return;
-            }
-            drop_info(item);
-            if (error != EEXIST) {
-                item.result = error == EXDEV
-                                  ? failure(TrashOutcome::Failed, EXDEV,
-                                            "The item lies on another mount than its trash and cannot be moved there")
-                                  : failed(error);
-                return;
-            }
-            ++item.attempt;
-            reserve_one(item);
-            if (item.result)
-                return;
-        }
+        flush(batch);
+        return batch.size();
     }
 };
 
@@ -351,43 +384,27 @@ TrashPutter::~TrashPutter() = default;
 
 TrashResult TrashPutter::trash(const std::string& path) { return trash_all({path}).front(); }
 
+// Batches of items: each batch is prepared as a whole, then its items move
+// one by one, each reported as it goes.
 std::vector<TrashResult> TrashPutter::trash_all(const std::vector<std::string>& paths, const ItemDone& done)
 {
-    state_->targets.forget_stale();
-    state_->forget_folders();
+    state_->begin_drop();
     std::vector<TrashResult> results;
     results.reserve(paths.size());
+    const std::size_t length = batch_length();
     bool stopped = false;
-    for (std::size_t start = 0; start < paths.size(); start += kRunLength) {
-        const std::size_t end = std::min(paths.size(), start + kRunLength);
-        std::vector<Pending> run(end - start);
-        if (!stopped) {
-            std::size_t located = 0;
-            for (std::size_t i = start; i < end; ++i) {
-                state_->locate(run[i - start], paths[i]);
-                located += run[i - start].result ? 0 : 1;
-            }
-            const bool one_by_one = located <= kFlushEachUpTo;
-            for (auto& item : run)
-                if (!item.result)
-                    state_->reserve(item, one_by_one);
-            state_->flush(run, one_by_one ? 1 : located);
+    for (std::size_t start = 0; start < paths.size() && !stopped;) {
+        std::vector<Pending> batch(std::min(length, paths.size() - start));
+        const std::size_t taken = state_->prepare(batch, paths.data() + start);
+        for (std::size_t i = 0; i < taken && !stopped; ++i) {
+            if (!batch[i].result)
+                move(batch[i]);
+            results.push_back(std::move(*batch[i].result));
+            stopped = done && !done(start + i, results.back());
         }
-        for (std::size_t i = start; i < end; ++i) {
-            Pending& item = run[i - start];
-            if (stopped) {
-                if (item.target && !item.result)
-                    state_->drop_info(item);
-                results.push_back(failure(TrashOutcome::Skipped, 0, {}));
-                continue;
-            }
-            if (!item.result)
-                state_->move(item);
-            results.push_back(std::move(*item.result));
-            if (done && !done(i, results.back()))
-                stopped = true;
-        }
+        start += taken;
     }
+    results.resize(paths.size(), failure(TrashOutcome::Skipped, 0, {}));
     return results;
 }
 

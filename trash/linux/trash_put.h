@@ -43,9 +43,11 @@ std::string format_deletion_date(std::time_t when);
 
 // Moves items into the trash of their own volume: the home trash for items on
 // the home trash's file system, else $topdir/.Trash/$uid (when $topdir/.Trash
-// passes its checks) or $topdir/.Trash-$uid. The .trashinfo is reserved with
-// O_EXCL, written whole and flushed to disk before the item is renamed into
-// files/; nothing in files/ is ever overwritten; links are moved as links.
+// passes its checks) or $topdir/.Trash-$uid. The .trashinfo is written whole
+// without a name and flushed to disk; just before the item is renamed into
+// files/ it is linked to its name, which fails on a name that exists as
+// O_EXCL does, so no info file is ever overwritten or seen half-written.
+// Nothing in files/ is ever overwritten; links are moved as links.
 //
 // The volumes are read once, so one object serves a whole drop quickly. Not
 // for use by two threads at once.
@@ -65,10 +67,10 @@ public:
     // the items after it are left alone and reported as Skipped.
     using ItemDone = std::function<bool(std::size_t index, const TrashResult& result)>;
 
-    // Trashes many items in runs of 64: the info files of a run share one
-    // flush to disk, which makes a drop of thousands of files fast, and a
-    // kill at any moment leaves at most one run's info files without their
-    // item.
+    // Trashes many items in batches: the info files of a batch share one
+    // flush to disk, which makes a drop of thousands of files fast; each is
+    // named just before its item moves, so a kill at any moment leaves at
+    // most one info file without its item.
     std::vector<TrashResult> trash_all(const std::vector<std::string>& paths, const ItemDone& done = {});
 
 private:

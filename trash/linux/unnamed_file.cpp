@@ -23,13 +23,26 @@ int UnnamedFile::write(std::string_view text)
 
 int UnnamedFile::link_as(const std::string& name)
 {
-    const int linked = temporary_name_.empty()
-        ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_.get())).c_str(), dir_fd_, name.c_str(),
-                   AT_SYMLINK_FOLLOW)
-        : ::linkat(dir_fd_, temporary_name_.c_str(), dir_fd_, name.c_str(), 0);
-    if (linked != 0)
+    if (!temporary_name_.empty()) {
+        if (::linkat(dir_fd_, temporary_name_.c_str(), dir_fd_, name.c_str(), 0) != 0)
+            return errno;
+        drop_temporary_name();
+        return 0;
+    }
+    // Linking the descriptor itself is the shorter way; older kernels allow
+    // it only to a privileged process (ENOENT), which then goes through the
+    // descriptor's name in /proc.
+    static std::atomic<bool> link_descriptor {true};
+    if (link_descriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd_.get(), "", dir_fd_, name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return errno;
+    }
+    if (::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_.get())).c_str(), dir_fd_, name.c_str(),
+                 AT_SYMLINK_FOLLOW) != 0)
         return errno;
-    drop_temporary_name();
+    link_descriptor.store(false, std::memory_order_relaxed);
     return 0;
 }
 

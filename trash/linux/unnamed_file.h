@@ -9,8 +9,8 @@ namespace trash {
 
 // A new file in a folder, written in full before it gets its name: made
 // without a name (O_TMPFILE) or, where the file system cannot do that, under
-// a temporary name no reader looks at. A crash while it is written leaves
-// nothing (or only the temporary name) behind.
+// a temporary name no reader looks at. Dropped before it is named, it leaves
+// nothing; a crash or a kill then leaves nothing but the temporary name.
 class UnnamedFile final {
 public:
     explicit UnnamedFile(int dir_fd) : dir_fd_(dir_fd) {}
@@ -26,9 +26,6 @@ public:
     int link_as(const std::string& name);
 
     int fd() const { return fd_.get(); }
-
-    // The file's descriptor, now the caller's.
-    posix::UniqueFd take() { return std::move(fd_); }
 
 private:
     int open_temporary();
