@@ -2,11 +2,15 @@
 # The gadget's CPU time for each item another program trashes, end to end: the
 # real gadget on automatic updates every 200 ms with ITEMS items in the home
 # trash, under Xvfb with openbox and a session bus of its own; each program
-# trashes FILES files one at a time, a second apart, and the gadget's CPU
-# ticks (/proc/PID/stat, utime + stime, in 1/100 s) and its time on the CPU
-# (/proc/PID/task/*/schedstat, ns) over that second are summed, less what the
-# same seconds cost it with nothing trashed. Then one more file per program
-# with strace on the gadget counts its getdents64 calls.
+# trashes FILES files one at a time, a second apart, and the gadget's time on
+# the CPU (/proc/PID/task/*/schedstat, in ns; the ticks of /proc/PID/stat are
+# 10 ms, coarser than what one item costs) over that time is summed, less what
+# the same time costs it with nothing trashed, measured right after each
+# program's files for as long as they took (up to 30 s). Each figure is also
+# given as a share of one plain pass over info/ (`ls -f`, its CPU time). Then
+# one more file per program with strace on the gadget counts its getdents64
+# calls. The run fails when the gadget ends before it is over, or when a check
+# saw no process (strace saw no poll of the gadget's event loop).
 #
 # Programs, where installed (after a row for an info file written straight
 # into info/, the least change of the count): trash-put, gio trash, python3 -m send2trash,
@@ -51,23 +55,28 @@ printf '[Config]\nLeft=100\nTop=100\nAutoUpdate=1\nInterval=200\n' >"$E2E_SETTIN
 e2e_start_gadget || e2e_die "the gadget did not show its window"
 gadget=$E2E_GADGET_PID
 
-ticks() { sed 's/.*) //' "/proc/$gadget/stat" | awk '{print $12 + $13}'; }
-cpu_ns() { cat /proc/"$gadget"/task/*/schedstat | awk '{sum += $1} END {printf "%.0f\n", sum}'; }
+# The gadget's CPU time so far (nothing once it has ended).
+cpu_ns() { cat /proc/"$gadget"/task/*/schedstat 2>/dev/null | awk '{sum += $1} END {if (NR) printf "%.0f\n", sum}'; }
+# A figure taken from a gadget that ended counts nothing: the run fails.
+require_gadget() { e2e__alive "$gadget" || e2e_die "the gadget ended during the run ($1)"; }
 in_trash() { find "$trash/info" -maxdepth 1 -name '*.trashinfo' -printf . | wc -c; }
 
-# Settled: the first count is over once a second costs no tick.
-for _ in $(seq 60); do
-  before=$(ticks)
+# Settled: the first count is over once a second costs under 20 ms.
+for _ in $(seq 120); do
+  before=$(cpu_ns)
   sleep 1
-  (($(ticks) == before)) && break
+  require_gadget "its first count"
+  (($(cpu_ns) - before < 20000000)) && break
 done
 
-# What one second of automatic updates costs with nothing trashed.
-idle_ticks_before=$(ticks) idle_ns_before=$(cpu_ns)
-sleep "$per_program"
-idle_ticks=$(($(ticks) - idle_ticks_before)) idle_ns=$(($(cpu_ns) - idle_ns_before))
-printf 'idle: %d ticks and %.3f ms on the CPU in %d s of 200 ms updates\n' \
-  "$idle_ticks" "$(bc -l <<<"$idle_ns / 1000000")" "$per_program"
+# One plain pass over info/, the unit of the shares below: the median CPU
+# time of three.
+pass_ns=$(for _ in 1 2 3; do
+  TIMEFORMAT='%3U %3S'
+  { time ls -f "$trash/info" >/dev/null; } 2>&1 | awk '{printf "%.0f\n", ($1 + $2) * 1e9}'
+done | sort -n | sed -n 2p)
+((pass_ns > 0)) || e2e_die "could not time a plain pass over $trash/info"
+printf 'one plain pass over %d items: %.1f ms of CPU\n' "$(in_trash)" "$(bc -l <<<"$pass_ns / 1000000")"
 
 # ---- the programs, after the least change that alters the count: an info
 # file written straight into info/ (what any count change costs the gadget,
@@ -128,50 +137,63 @@ new_file() {
 # info file appeared (a program as slow as KDE's worker, which sizes the
 # whole trash before each item, makes the first figure noisy).
 now() { date +%s.%N; }
-printf '%-14s %5s %10s %12s %10s %12s %10s\n' program files "ticks" "CPU ms" "ticks" "CPU ms" "s/file"
-printf '%-14s %5s %23s %23s\n' "" "" "per file, whole run" "after its info file"
+printf '%-14s %5s %10s %10s %10s %10s %9s %9s %8s\n' program files "CPU ms" "of a pass" "CPU ms" "of a pass" "idle ms/s" "idle s" "s/file"
+printf '%-14s %5s %21s %21s\n' "" "" "per file, whole run" "after its info file"
 for program in "${programs[@]}"; do
   count_before=$(in_trash)
-  ticks_all=0 ns_all=0 seconds_all=0 ticks_tail=0 ns_tail=0 seconds_tail=0
+  ns_all=0 seconds_all=0 ns_tail=0 seconds_tail=0
   for i in $(seq "$per_program"); do
     file=$(new_file "$program" "$i")
     info_file=$trash/info/${file##*/}.trashinfo
-    t0=$(ticks) n0=$(cpu_ns) s0=$(now)
+    n0=$(cpu_ns) s0=$(now)
     "$program" "$file" >/dev/null 2>&1 &
     runner=$!
     while [[ ! -e "$info_file" ]] && e2e__alive "$runner"; do sleep 0.01; done
-    t1=$(ticks) n1=$(cpu_ns) s1=$(now)
+    n1=$(cpu_ns) s1=$(now)
     wait "$runner" || e2e_fail "$program trashed $file"
     sleep 1
-    t2=$(ticks) n2=$(cpu_ns) s2=$(now)
-    ticks_all=$((ticks_all + t2 - t0)) ns_all=$((ns_all + n2 - n0))
-    ticks_tail=$((ticks_tail + t2 - t1)) ns_tail=$((ns_tail + n2 - n1))
+    n2=$(cpu_ns) s2=$(now)
+    require_gadget "$program, file $i"
+    ns_all=$((ns_all + n2 - n0)) ns_tail=$((ns_tail + n2 - n1))
     seconds_all=$(bc -l <<<"$seconds_all + $s2 - $s0") seconds_tail=$(bc -l <<<"$seconds_tail + $s2 - $s1")
   done
   e2e_check_eq "$program put $per_program items into the home trash" "$((count_before + per_program))" "$(in_trash)"
-  # The idle figures are for $per_program seconds.
-  per_file() { bc -l <<<"($1 - $2 * $3 / $per_program) / $per_program ${4:-}"; }
-  printf '%-14s %5d %10.2f %12.3f %10.2f %12.3f %10.2f\n' "$program" "$per_program" \
-    "$(per_file "$ticks_all" "$idle_ticks" "$seconds_all")" \
-    "$(per_file "$ns_all" "$idle_ns" "$seconds_all" "/ 1000000")" \
-    "$(per_file "$ticks_tail" "$idle_ticks" "$seconds_tail")" \
-    "$(per_file "$ns_tail" "$idle_ns" "$seconds_tail" "/ 1000000")" \
-    "$(bc -l <<<"$seconds_all / $per_program")"
+  # This program's idle cost: as long as its files took (at most 30 s), right after them.
+  idle_seconds=$(bc -l <<<"if ($seconds_all > 30) 30 else $seconds_all")
+  i0=$(cpu_ns) t0=$(now)
+  sleep "$idle_seconds"
+  i1=$(cpu_ns) t1=$(now)
+  require_gadget "idle after $program"
+  idle_rate=$(bc -l <<<"($i1 - $i0) / ($t1 - $t0)")  # ns a second
+  per_file_ns() { bc -l <<<"($1 - $idle_rate * $2) / $per_program"; }
+  all=$(per_file_ns "$ns_all" "$seconds_all") tail=$(per_file_ns "$ns_tail" "$seconds_tail")
+  printf '%-14s %5d %10.3f %10.5f %10.3f %10.5f %9.3f %9.1f %8.2f\n' "$program" "$per_program" \
+    "$(bc -l <<<"$all / 1000000")" "$(bc -l <<<"$all / $pass_ns")" \
+    "$(bc -l <<<"$tail / 1000000")" "$(bc -l <<<"$tail / $pass_ns")" \
+    "$(bc -l <<<"$idle_rate / 1000000")" "$(bc -l <<<"$t1 - $t0")" "$(bc -l <<<"$seconds_all / $per_program")"
 done
 
 # The directory passes the gadget makes for one more file per program.
 for program in "${programs[@]}"; do
   file=$(new_file "$program" strace)
-  strace -f -c -e trace=getdents64 -o "$E2E_ROOT/strace-$program.txt" -p "$gadget" 2>/dev/null &
+  # The event loop's polls show that strace saw the gadget at all.
+  strace -f -c -e trace=getdents64,poll,ppoll -o "$E2E_ROOT/strace-$program.txt" -p "$gadget" 2>/dev/null &
   tracer=$!
   sleep 1
   "$program" "$file" || e2e_fail "$program trashed $file"
   sleep 1
   kill -INT "$tracer"
   wait "$tracer"
+  require_gadget "strace of $program"
+  polls=$(awk '$NF == "poll" || $NF == "ppoll" {sum += $4} END {print sum + 0}' "$E2E_ROOT/strace-$program.txt")
   calls=$(awk '$NF == "getdents64" {print $4}' "$E2E_ROOT/strace-$program.txt")
-  e2e_check_eq "the refresh after $program makes no directory pass (getdents64 calls)" 0 "${calls:-0}"
+  if ((polls == 0)); then
+    e2e_fail "strace saw the gadget while $program trashed (no poll of its event loop)"
+  else
+    e2e_check_eq "the refresh after $program makes no directory pass (getdents64 calls)" 0 "${calls:-0}"
+  fi
 done
+e2e_check "the gadget ran to the end" e2e__alive "$gadget"
 
 # The programs the session bus started for Thunar and KDE end with it, by their own ids.
 bus_pid=$(head -n 1 "$E2E_ROOT/bus.pid")
