@@ -301,8 +301,8 @@ void WatchedTrashes::watch_way_to(const std::string& path)
         start = end + 1;
         if (name.empty() || name == ".")
             continue;
-        if (watching && reports_every_change(folder)) {
-            const int watch = events_.watch(folder, true);
+        if (watching) {
+            const int watch = reports_every_change(folder) ? events_.watch(folder, true) : -1;
             if (watch >= 0) {
                 Watched& watched = watched_[watch];
                 watched.on_way = true;
@@ -313,7 +313,8 @@ void WatchedTrashes::watch_way_to(const std::string& path)
                 continue;
             }
             // A missing folder is fine: the one above minds its name.
-            if (errno == ENOENT || errno == ENOTDIR)
+            struct stat st;
+            if (::stat(folder.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
                 return;
         }
         watching = false;
