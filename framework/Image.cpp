@@ -25,6 +25,12 @@ void TImage::SetPicture(const QImage& picture, bool ownAlpha, const QString& sha
 
 void TImage::AssignPicture(const TImage& source)
 {
+    // The picture shown already (a new count with the same look): nothing to
+    // redraw, so only what changed on top of it is painted again.
+    if (!picture_.isNull() && picture_.cacheKey() == source.picture_.cacheKey() && sharper_ == source.sharper_
+        && ownAlpha_ == source.ownAlpha_ && transparent_ == source.transparent_
+        && drawn_.cacheKey() == source.drawn_.cacheKey())
+        return;
     picture_ = source.picture_;
     sharper_ = source.sharper_;
     ownAlpha_ = source.ownAlpha_;
