@@ -1,5 +1,7 @@
 #include "base/close_deadline.h"
 
+#include "base/let_go.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <system_error>
@@ -16,6 +18,10 @@ std::atomic<int> g_holds{0};
 
 [[noreturn]] void end_process()
 {
+    // A thread stuck in the kernel would keep the ended process, and every
+    // descriptor it holds, until its file system answers: the windows would
+    // stay on the screen and the lock held. So let go of them first.
+    let_go_of_open_files();
     // No destructors, no atexit handlers: they may wait on the very thread
     // that hangs. Output streams were flushed by their own writes.
     std::_Exit(0);
