@@ -108,8 +108,9 @@ TEST_P(CountedVolumes, ADropGoesOnlyToATrashTheCountTakesIn)
         ASSERT_TRUE(put.trashed()) << put.message;
         EXPECT_EQ(put.trashed_as, volume_trash + "/files/dropped.txt");
         EXPECT_EQ(counter.count_items(), 1u) << "the gadget would show an empty trash";
-        if (have_program("trash-list"))
-            EXPECT_NE(trash_list().find(item), std::string::npos) << trash_list();
+        // trash-cli agrees (scripts/install-deps installs it).
+        ASSERT_TRUE(have_program("trash-list"));
+        EXPECT_NE(trash_list().find(item), std::string::npos) << trash_list();
     } else {
         EXPECT_EQ(put.outcome, trash::TrashOutcome::NoTrashHere) << put.message;
         EXPECT_NE(put.message.find("network or FUSE volume"), std::string::npos) << put.message;
