@@ -30,11 +30,13 @@ E2E_NAME=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
 # the gadgets of the scripts running side by side (and the user's own) do not
 # meet, each script moves itself into a mount namespace of its own, where
 # e2e_setup puts private folders over those places (e2e__private_lock_places).
+# It runs the script ($E2E_SCRIPT, else $0) again there with its arguments.
 if [[ -z "${E2E_OWN_MOUNTS:-}" ]]; then
   if unshare --mount --propagation private true 2>/dev/null; then
-    E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
+    E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private -- bash "${E2E_SCRIPT:-$0}" "$@"
   elif unshare --user --map-current-user --mount true 2>/dev/null; then
-    E2E_OWN_MOUNTS=1 exec unshare --user --map-current-user --mount --propagation private -- bash "$0" "$@"
+    E2E_OWN_MOUNTS=1 exec unshare --user --map-current-user --mount --propagation private -- \
+      bash "${E2E_SCRIPT:-$0}" "$@"
   fi
   E2E_OWN_MOUNTS=none
 fi
@@ -381,6 +383,19 @@ e2e_private_account_home() {
   done
   mkdir -p -m 0700 "$E2E_ROOT/account-home"
   mount --bind "$E2E_ROOT/account-home" "$home"
+}
+
+# e2e_with_own_lock COMMAND [ARG...]: execs COMMAND (its pid stays the caller's)
+# in a mount namespace of its own with a fresh /run/user/UID, so that the gadget
+# it starts takes a lock of its own beside the others (scripts/run --looks).
+e2e_with_own_lock() {
+  exec unshare --mount --propagation private -- bash -c '
+    if [[ -d /run/user ]]; then
+      mount -t tmpfs -o mode=0755,size=1m trashlet-e2e-run /run/user && mkdir -m 0700 "/run/user/$(id -u)"
+    else
+      mount --bind "$(mktemp -d)" "$(getent passwd "$(id -u)" | cut -d: -f6)"
+    fi || exit 1
+    exec "$@"' bash "$@"
 }
 
 # Xorg with the dummy driver: one screen of up to 4096 x 2048 pixels, no input
