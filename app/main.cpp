@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "app/CommandLine.h"
 #include "app/DisplayServer.h"
+#include "framework/Accessibility.h"
 #include "app/PlatformStartGuard.h"
 #include "app/ScaleRounding.h"
 #include "framework/Application.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(TRASHLET_VERSION));
     // Desktop environments match the window to trashlet.desktop by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("trashlet"));
+    // Screen readers name the program and say what it is (not where it lies).
+    SetAccessibleApplication(QStringLiteral("Trashlet"), QStringLiteral(TRASHLET_DESCRIPTION));
 
     TApplication application;
     application.SetTitle(QStringLiteral("Trashlet"));

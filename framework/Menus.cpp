@@ -1,9 +1,44 @@
 #include "framework/Menus.h"
 
+#include "framework/Accessibility.h"
 #include "framework/Application.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QProxyStyle>
+#include <QTimer>
 #include <QWidget>
+
+namespace {
+
+// The menus' style: the program's own, except that a disabled entry can be
+// the current one, as in the menus of Windows, so that the arrows and the
+// pointer reach it and a screen reader names it as unavailable.
+class TMenuStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+void UseMenuStyle(QMenu* menu)
+{
+    // One for every menu, made of the style the program runs with.
+    static TMenuStyle* const style = [] {
+        auto* made = new TMenuStyle(QApplication::style()->name());
+        made->setParent(qApp);
+        return made;
+    }();
+    menu->setStyle(style);
+}
+
+}  // namespace
 
 QIcon TImageList::Glyph(int index) const
 {
@@ -58,6 +93,7 @@ void TMenuItem::SetSubmenu(const std::vector<TMenuItem*>& children)
     if (!submenu_) {
         submenu_ = new QMenu(action_->text());
         submenu_->setObjectName(name_ + QLatin1String("Menu"));
+        UseMenuStyle(submenu_);
         QObject::connect(action_, &QObject::destroyed, submenu_, &QObject::deleteLater);
         action_->setMenu(submenu_);
     }
@@ -69,6 +105,8 @@ void TMenuItem::SetSubmenu(const std::vector<TMenuItem*>& children)
 TPopupMenu::TPopupMenu(QWidget* owner, const QString& name) : QMenu(owner)
 {
     setObjectName(name);
+    UseMenuStyle(this);
+    InstallAccessibleInterfaces();
 }
 
 void TPopupMenu::SetItems(const std::vector<TMenuItem*>& items)
@@ -81,5 +119,21 @@ void TPopupMenu::SetItems(const std::vector<TMenuItem*>& items)
 
 void TPopupMenu::Popup(const QPoint& screenPos)
 {
+    exec(screenPos);
+}
+
+void TPopupMenu::PopupFromKeyboard(const QPoint& screenPos)
+{
+    // Once the menu is on screen, inside its own event loop.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || activeAction())
+            return;
+        for (QAction* entry : actions()) {
+            if (entry->isVisible() && !entry->isSeparator()) {
+                setActiveAction(entry);
+                return;
+            }
+        }
+    });
     exec(screenPos);
 }

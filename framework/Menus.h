@@ -68,6 +68,9 @@ public:
 
     // Opens the menu and returns when it has closed.
     void Popup(const QPoint& screenPos);
+    // The same, opened from the keyboard: its first entry is the current one
+    // from the start, so that the arrows and screen readers begin there.
+    void PopupFromKeyboard(const QPoint& screenPos);
 
 private:
     std::vector<TMenuItem*> items_;

@@ -2,6 +2,7 @@
 // handler and the routing of mouse, keyboard and drop events.
 #include "gadget/Unit1.h"
 
+#include "framework/Accessibility.h"
 #include "framework/Application.h"
 #include "framework/CoolTrayIcon.h"
 #include "framework/NamedIcon.h"
@@ -147,6 +148,8 @@ void TForm1::CreateLabels()
     };
     LabCnt2 = makeLabel(design::kLabCnt2, 0xFFFFFF);
     LabCnt = makeLabel(design::kLabCnt, 0);
+    // The shadow repeats the count; screen readers read it once.
+    HideFromScreenReaders(LabCnt2);
 
     // The animation strip is the topmost layer, shown only while it plays.
     ImaAnime = new TImage(this, QString::fromLatin1(design::kImaAnime.name));
@@ -298,7 +301,7 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event)
     // DispatchMouseRelease); the keyboard's opens at the gadget's corner.
     event->accept();
     if (event->reason() == QContextMenuEvent::Keyboard)
-        PopupAtCursor(mapToGlobal(QPoint(0, 0)));
+        PopupMenu1->PopupFromKeyboard(mapToGlobal(QPoint(0, 0)));
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event)
@@ -308,7 +311,7 @@ void TForm1::keyPressEvent(QKeyEvent* event)
     const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
     if (menuKey || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
         event->accept();
-        PopupAtCursor(mapToGlobal(QPoint(0, 0)));
+        PopupMenu1->PopupFromKeyboard(mapToGlobal(QPoint(0, 0)));
         return;
     }
     QWidget::keyPressEvent(event);
