@@ -61,6 +61,22 @@ TEST(ListVolumes, TellsTheKindsOfVolumeApart)
     }
 }
 
+TEST(ListVolumes, WhatIsMountedInTheKernelsFoldersIsASystemVolume)
+{
+    const std::vector<trash::MountEntry> mounts = {
+        {0, 27, "/", "/dev/shm", "tmpfs", "tmpfs", "rw"},
+        {0, 32, "/", "/sys/fs/cgroup", "tmpfs", "tmpfs", "ro"},
+        {8, 1, "/", "/devices", "ext4", "/dev/sda1", "rw"},  // only named like one
+    };
+    std::vector<std::pair<std::string, trash::VolumeKind>> kinds;
+    for (const trash::Volume& volume : trash::list_volumes(mounts))
+        kinds.emplace_back(volume.top_dir, volume.kind);
+    EXPECT_EQ(kinds, (std::vector<std::pair<std::string, trash::VolumeKind>>{
+                         {"/dev/shm", trash::VolumeKind::System},
+                         {"/devices", trash::VolumeKind::Disk},
+                         {"/sys/fs/cgroup", trash::VolumeKind::System}}));
+}
+
 TEST(ListVolumes, KeepsOneMountPerFileSystemInByteOrder)
 {
     TrashWorld world;

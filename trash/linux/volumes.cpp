@@ -48,8 +48,21 @@ bool is_pooled_disk_type(std::string_view type)
     return is_one_of(type, {"btrfs", "zfs", "bcachefs"});
 }
 
+// The kernel's own folders: what is mounted there (the cgroup tmpfs in
+// /sys/fs/cgroup, POSIX shared memory in /dev/shm) is no place for the
+// user's files, whatever its type.
+bool in_kernel_folders(const std::string& mount_point)
+{
+    for (const char* folder : {"/proc", "/sys", "/dev"})
+        if (mount_point == folder || posix::path_inside(mount_point, folder))
+            return true;
+    return false;
+}
+
 VolumeKind kind_of(const MountEntry& mount)
 {
+    if (in_kernel_folders(mount.mount_point))
+        return VolumeKind::System;
     if (is_network_type(mount.fs_type))
         return VolumeKind::Network;
     if (is_fuse_type(mount.fs_type))

@@ -15,7 +15,8 @@ enum class VolumeKind {
     Network,  // on another machine: NFS, SMB, sshfs, ...
     Fuse,     // served by a local process (FUSE) without a block device of its own
     System,   // no place for files of the user's: proc, sysfs, cgroup, devtmpfs,
-              // container overlays and any other file system without a device
+              // container overlays and any other file system without a device,
+              // and whatever is mounted in /proc, /sys or /dev (/dev/shm too)
 };
 
 // A mounted file system, once.
