@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 void TrashDroppedItems(QWidget* owner, const QStringList& paths, const TrashPrompts& prompts)
 {
     if (paths.isEmpty())
@@ -63,8 +65,11 @@ void TrashDroppedItems(QWidget* owner, const QStringList& paths, const TrashProm
 
 namespace {
 
-QStringList FailureLines(const std::vector<trash::DeleteFailure>& failures)
+// One line a failure; a volume that went away or failed with its trash
+// still holding items comes first, as the box shows only the first lines.
+QStringList FailureLines(std::vector<trash::DeleteFailure> failures)
 {
+    std::stable_partition(failures.begin(), failures.end(), [](const auto& failure) { return failure.items_left > 0; });
     QStringList lines;
     for (const auto& failure : failures)
         lines << FromLocalPath(failure.path) + QStringLiteral(": ") + QString::fromStdString(failure.message);

@@ -27,6 +27,8 @@
 #include <QXmlStreamReader>
 
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -472,6 +474,52 @@ TEST_F(TrashCommandsTest, AnItemThatCannotBeDeletedIsReportedOnceAndKeepsItsInfo
     EXPECT_TRUE(form->Timer2->Enabled());
     form->RefreshBin();
     ExpectFullLook(*form, 1);
+}
+
+TEST_F(TrashCommandsTest, AVolumeThatWentAwayIsReportedFirstWithTheItemsLeftOnIt)
+{
+    // A loop-mounted volume whose trash holds items is unmounted (umount -l)
+    // once the emptying has listed it and the user has confirmed: the home
+    // trash is emptied, and the error box names the volume and its items
+    // left, before the failures of single items. Runs in a mount namespace of
+    // its own (the ctest test gadget_volume_gone), where it may mount.
+    if (qEnvironmentVariable("TRASHLET_PRIVATE_MOUNTS") != QStringLiteral("1"))
+        GTEST_SKIP() << "runs as gadget_volume_gone, in a mount namespace of its own";
+    FillTrash(3);
+    const bool immutable = MakeImmutable(TrashFile(1));
+    const std::string volume = root.path() + "/volume";
+    const std::string image = root.path() + "/volume.img";
+    fs::create_directory(volume);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("truncate -s 32M \"$0\" && mkfs.ext4 -q -F \"$0\" && mount -o loop \"$0\" \"$1\""),
+                                 QString::fromStdString(image), QString::fromStdString(volume)}),
+              0);
+    const std::string trash = volume + "/.Trash-" + std::to_string(::geteuid());
+    for (const char* folder : {"/files", "/info"})
+        fs::create_directories(trash + folder);
+    for (int i = 0; i < 5; ++i) {
+        testing_support::write_file(trash + "/files/v" + std::to_string(i), "v");
+        testing_support::write_file(trash + "/info/v" + std::to_string(i) + ".trashinfo",
+                                    "[Trash Info]\nPath=v" + std::to_string(i) + "\nDeletionDate=2024-01-01T00:00:00\n");
+    }
+    auto form = ShownGadget();
+    SetStrip(*form, 128);
+    prompts.Confirm = [&](QWidget*, const QString&, const QString& text) {
+        questions << text;
+        EXPECT_EQ(::umount2(volume.c_str(), MNT_DETACH), 0);
+        return true;
+    };
+    Choose(form->EmptyTrashlet1);
+
+    EXPECT_EQ(questions, QStringList {QStringLiteral("Permanently delete all 8 items in the trash?")});
+    ASSERT_EQ(reports.size(), 1U);
+    ASSERT_EQ(reports.front().size(), immutable ? 2 : 1) << reports.front().join('\n').toStdString();
+    EXPECT_EQ(reports.front().front(), QString::fromStdString(volume) +
+                                           QStringLiteral(": The volume went away during the emptying; 5 items were "
+                                                          "left in its trash"));
+    EXPECT_FALSE(fs::exists(TrashFile(0)));
+    EXPECT_FALSE(fs::exists(TrashFile(2)));
 }
 
 TEST_F(TrashCommandsTest, AnItemTrashedUnderAListedNameWhileTheQuestionIsOpenStays)

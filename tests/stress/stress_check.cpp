@@ -63,6 +63,8 @@ void check(const Folders& f, const std::vector<Original>& originals, Report& rep
                 removed.insert(ino);
             } else if (what == "done") {
                 fields >> report.peer_done[peer];
+            } else if (what == "refused") {
+                fields >> report.peer_done[peer + " refused"];
             }
         }
     }
@@ -72,6 +74,13 @@ void check(const Folders& f, const std::vector<Original>& originals, Report& rep
         struct stat st {};
         if (::lstat((f.trash + "/files/" + name).c_str(), &st) == 0)
             files[st.st_ino] = name;
+    }
+    // Folders the emptying moved out of files/ to delete them, left by its kill.
+    std::map<ino_t, std::string> expunged;
+    for (const auto& name : names_in(f.trash + "/expunged")) {
+        struct stat st {};
+        if (::lstat((f.trash + "/expunged/" + name).c_str(), &st) == 0)
+            expunged[st.st_ino] = name;
     }
     struct Info {
         ino_t ino = 0;
@@ -112,20 +121,28 @@ void check(const Folders& f, const std::vector<Original>& originals, Report& rep
             report.problems.push_back("...");
     };
     std::set<std::string> names_of_originals;
+    std::set<std::string> names_of_expunged;
     for (const auto& o : originals) {
         const bool gone_by_hand = removed.count(o.ino) > 0;
         struct stat st {};
         if (::lstat(o.path.c_str(), &st) == 0 && st.st_ino == o.ino) {
-            // A listed folder that a peer restored while the emptying was
-            // deleting it comes back without what was deleted by then: the
-            // two met on an item the user had chosen to delete, with no lock
-            // between them. Counted, not a fault of either.
+            // Where it was, by a restore that said it was done (or never
+            // trashed): it has to be whole. A folder the emptying went on
+            // deleting after a restore comes back short.
             if (!gone_by_hand && fingerprint(o.path) != o.print) {
-                if (listing_of(o.ino) == Listing::OnlyEnded)
-                    ++report.restored_while_deleted;
-                else
-                    problem("changed where it was: " + o.path);
+                ++report.short_restores;
+                problem("back where it was, but with less than it held: " + o.path);
             }
+            continue;
+        }
+        if (const auto moved = expunged.find(o.ino); moved != expunged.end()) {
+            // Being deleted when the kill came: its info file, left, counts
+            // it as the one incomplete item.
+            if (listing_of(o.ino) != Listing::AsItem && !gone_by_hand) {
+                ++report.unlisted_deleted;
+                problem("moved out to be deleted, but never listed: " + o.path);
+            }
+            names_of_expunged.insert(moved->second);
             continue;
         }
         if (const auto in_trash = files.find(o.ino); in_trash != files.end()) {
@@ -168,9 +185,15 @@ void check(const Folders& f, const std::vector<Original>& originals, Report& rep
     for (const auto& [ino, name] : files)
         if (!names_of_originals.count(name))
             problem("in files/ but no original: " + name);
+    for (const auto& [ino, name] : expunged)
+        if (!names_of_expunged.count(name))
+            problem("in expunged/ but no original: " + name);
+    if (expunged.size() > (report.kill_fell_in == "emptying" ? kMostIncompleteItems : 0))
+        problem(std::to_string(expunged.size()) + " folders left in expunged/ after a kill in " + report.kill_fell_in);
     // Info files without their item: the killed emptying's (listed with its
-    // file), the killed drop's (its original is still there, or was trashed or
-    // removed by a peer since), or what is left of an item deleted unlisted.
+    // file), a peer's removal by hand, the killed drop's (its original is
+    // still there, or was trashed since), or what is left of an item deleted
+    // unlisted.
     std::set<std::string> file_names;
     for (const auto& [ino, name] : files)
         file_names.insert(name);
@@ -185,9 +208,14 @@ void check(const Folders& f, const std::vector<Original>& originals, Report& rep
         const bool still_there =
             original != by_path.end() &&
             ((::lstat(original->first.c_str(), &st) == 0 && st.st_ino == original->second->ino) ||
-             files.count(original->second->ino) || removed.count(original->second->ino));
+             files.count(original->second->ino));
+        // A removal by hand of a trashed item that met its restore and
+        // trashing again deletes the file and keeps the newer info file.
+        const bool removed_by_hand = original != by_path.end() && removed.count(original->second->ino);
         if (listed_infos_with_file.count({info.ino, info.mtime}))
             ++report.incomplete;
+        else if (removed_by_hand)
+            continue;
         else if (still_there)
             ++report.lone_info;
         else

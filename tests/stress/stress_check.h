@@ -17,7 +17,7 @@ struct Report {
     std::vector<std::string> problems;
     std::string kill_fell_in = "no kill";
     std::size_t trashed_by_driver = 0, emptied = 0, lost = 0, unlisted_deleted = 0, incomplete = 0, lone_info = 0;
-    std::size_t restored_while_deleted = 0;  // listed folders restored in the middle of their deletion
+    std::size_t short_restores = 0;  // restored folders that came back with less than they held
     std::map<std::string, std::size_t> peer_done;
 };
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace trash_stress {
@@ -124,12 +125,27 @@ std::optional<std::string> info_path(const std::string& text)
     return std::nullopt;
 }
 
-Folders make_folders()
+int tree_index(const std::string& name)
+{
+    if (name.size() < 11 || name[0] != 't' || name.compare(6, 5, ".tree") != 0)
+        return -1;
+    int index = 0;
+    for (std::size_t i = 1; i < 6; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return -1;
+        index = index * 10 + (name[i] - '0');
+    }
+    return index;
+}
+
+Folders make_folders(bool own_volume)
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/trashlet-stress-XXXXXX";
     if (!::mkdtemp(templ.data()))
         throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    if (own_volume && ::mount("trashlet-stress", templ.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700") != 0)
+        throw std::runtime_error("mount tmpfs on " + templ + ": " + std::strerror(errno));
     Folders f;
     f.root = templ;
     f.home = f.root + "/home";
@@ -141,10 +157,30 @@ Folders make_folders()
     f.stop = f.root + "/stop";
     f.mountinfo = f.root + "/mountinfo";
     f.paths = f.root + "/paths";
+    f.emptying = f.root + "/emptying";
     for (const auto& dir : {f.data, f.work, f.records, f.logs})
         std::filesystem::create_directories(dir);
     write_file(f.mountinfo, "");
     return f;
+}
+
+std::string release_folders(const Folders& f, bool own_volume, bool keep)
+{
+    std::error_code ignored;
+    std::string kept = f.root;
+    if (own_volume) {
+        if (keep) {
+            kept = f.root + "-kept";
+            std::filesystem::copy(f.root, kept,
+                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                                  ignored);
+        }
+        ::umount2(f.root.c_str(), MNT_DETACH);
+        std::filesystem::remove_all(f.root, ignored);
+    } else if (!keep) {
+        std::filesystem::remove_all(f.root, ignored);
+    }
+    return keep ? kept : std::string();
 }
 
 std::vector<Original> make_originals(const Folders& f, int items, std::mt19937& random)
@@ -152,15 +188,26 @@ std::vector<Original> make_originals(const Folders& f, int items, std::mt19937& 
     std::vector<Original> originals;
     for (int d = 0; d < 10; ++d)
         std::filesystem::create_directories(f.work + "/d" + std::to_string(d));
-    const int folders = std::max(2, items / 50);
+    const int trees = std::max(2, items / 200);
+    const int folders = trees + std::max(2, items / 50);
     for (int i = 0; i < items; ++i) {
         char name[64];
+        const bool tree = i < trees;
         const bool folder = i < folders;
-        std::snprintf(name, sizeof name, folder ? "g%05d%s.dir" : "f%05d%s.txt", i, i % 7 == 3 ? " %41 \xC3\xA9" : "");
+        std::snprintf(name, sizeof name, tree ? "t%05d.tree" : folder ? "g%05d%s.dir" : "f%05d%s.txt", i,
+                      i % 7 == 3 ? " %41 \xC3\xA9" : "");
         Original o;
         o.path = f.work + "/d" + std::to_string(i % 10) + "/" + name;
         o.folder = folder;
-        if (folder) {
+        if (tree) {
+            // Most files at the top, the rest in two subfolders.
+            for (const char* sub : {"/a", "/b"})
+                std::filesystem::create_directories(o.path + sub);
+            const int files = std::uniform_int_distribution<int>(200, 400)(random);
+            for (int k = 0; k < files; ++k)
+                write_file(o.path + (k % 4 == 1 ? "/a/" : k % 4 == 2 ? "/b/" : "/") + "leaf" + std::to_string(k),
+                           "tree " + std::to_string(i) + " leaf " + std::to_string(k) + "\n");
+        } else if (folder) {
             std::filesystem::create_directories(o.path + "/sub");
             const int files = std::uniform_int_distribution<int>(1, 12)(random);
             for (int k = 0; k < files; ++k)
@@ -174,6 +221,7 @@ std::vector<Original> make_originals(const Folders& f, int items, std::mt19937& 
         ::lstat(o.path.c_str(), &st);
         o.ino = st.st_ino;
         o.print = fingerprint(o.path);
+        o.top_entries = folder ? names_in(o.path).size() : 0;
         originals.push_back(std::move(o));
     }
     std::string list, manifest;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ const char* peer_name(Peer p)
     case Peer::Gio: return "gio";
     case Peer::Restore: return "restore";
     case Peer::Remove: return "remove";
+    case Peer::AimedRestore: return "aimed-restore";
     }
     return "?";
 }
@@ -50,12 +52,19 @@ struct TrashedItem {
     std::string original;
 };
 
+std::optional<TrashedItem> trashed_item(const Folders& f, const std::string& info);
+
 std::optional<TrashedItem> pick_trashed(const Folders& f, std::mt19937& random)
 {
     const auto infos = names_in(f.trash + "/info");
     if (infos.empty())
         return std::nullopt;
-    const std::string info = infos[std::uniform_int_distribution<std::size_t>(0, infos.size() - 1)(random)];
+    return trashed_item(f, infos[std::uniform_int_distribution<std::size_t>(0, infos.size() - 1)(random)]);
+}
+
+// The item whose info file is info/`info`.
+std::optional<TrashedItem> trashed_item(const Folders& f, const std::string& info)
+{
     if (!info.ends_with(kInfoSuffix))
         return std::nullopt;
     TrashedItem item;
@@ -79,6 +88,19 @@ std::optional<TrashedItem> pick_trashed(const Folders& f, std::mt19937& random)
     return item;
 }
 
+// As trash-cli restores: the item goes back, then its info file goes.
+// True when the move back was done.
+bool restore_by_hand(const Folders& f, const TrashedItem& item, int log)
+{
+    if (::renameat2(AT_FDCWD, (f.trash + "/files/" + item.name).c_str(), AT_FDCWD, item.original.c_str(),
+                    RENAME_NOREPLACE) != 0)
+        return false;
+    append_line(log, "restored " + std::to_string(item.file_ino) + " " + std::to_string(item.info_ino) + " " +
+                         std::to_string(item.info_mtime));
+    ::unlink((f.trash + "/info/" + item.name + std::string(kInfoSuffix)).c_str());
+    return true;
+}
+
 }  // namespace
 
 [[noreturn]] void peer_main(Peer peer, const Folders& f, const std::vector<Original>& originals, unsigned seed)
@@ -86,6 +108,8 @@ std::optional<TrashedItem> pick_trashed(const Folders& f, std::mt19937& random)
     std::mt19937 random(seed);
     const int log = ::open((f.logs + "/" + peer_name(peer)).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     std::size_t done = 0;
+    std::size_t refused = 0;             // restores aimed at a tree being deleted that failed
+    std::set<std::string> seen_trees;  // trees in files/ at the last look
     const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
     while (!exists(f.stop)) {
         int pause_ms = std::uniform_int_distribution<int>(0, 10)(random);
@@ -107,17 +131,10 @@ std::optional<TrashedItem> pick_trashed(const Folders& f, std::mt19937& random)
             const auto item = pick_trashed(f, random);
             if (!item)
                 break;
-            const std::string info = f.trash + "/info/" + item->name + std::string(kInfoSuffix);
             const auto logged = "restored " + std::to_string(item->file_ino) + " " + std::to_string(item->info_ino) +
                                 " " + std::to_string(item->info_mtime);
             if (chance(80)) {
-                // As trash-cli restores: the item goes back, then its info file goes.
-                if (::renameat2(AT_FDCWD, (f.trash + "/files/" + item->name).c_str(), AT_FDCWD,
-                                item->original.c_str(), RENAME_NOREPLACE) == 0) {
-                    append_line(log, logged);
-                    ::unlink(info.c_str());
-                    ++done;
-                }
+                done += restore_by_hand(f, *item, log) ? 1 : 0;
             } else {
                 // trash-restore lists what was trashed from paths that start
                 // with its argument (no original's path starts another's) and
@@ -129,6 +146,49 @@ std::optional<TrashedItem> pick_trashed(const Folders& f, std::mt19937& random)
                     ++done;
                 }
             }
+            break;
+        }
+        case Peer::AimedRestore: {
+            // Quick to notice, as an emptying may take a few milliseconds.
+            pause_ms = 0;
+            if (!exists(f.emptying)) {
+                seen_trees.clear();
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                break;
+            }
+            std::set<std::string> trees;
+            for (const auto& name : names_in(f.trash + "/files")) {
+                const int index = tree_index(name);
+                if (index < 0 || index >= static_cast<int>(originals.size()))
+                    continue;
+                trees.insert(name);
+                // A tree with fewer entries than it had is being deleted;
+                // now and then any tree is restored as well.
+                const bool cut = names_in(f.trash + "/files/" + name).size() < originals[index].top_entries;
+                if (!cut && std::uniform_int_distribution<int>(0, 999)(random) >= 20)
+                    continue;
+                if (const auto item = trashed_item(f, name + std::string(kInfoSuffix)))
+                    done += restore_by_hand(f, *item, log) ? 1 : 0;
+            }
+            // A tree that left files/ while its info file stays is the one
+            // being deleted: its restore has to fail, not bring back a part.
+            for (const auto& name : seen_trees) {
+                const std::string info = name + std::string(kInfoSuffix);
+                if (trees.count(name) || !exists(f.trash + "/info/" + info))
+                    continue;
+                const std::string text = read_file(f.trash + "/info/" + info).value_or("");
+                const auto original = info_path(text);
+                if (!original)
+                    continue;
+                if (::renameat2(AT_FDCWD, (f.trash + "/files/" + name).c_str(), AT_FDCWD, original->c_str(),
+                                RENAME_NOREPLACE) == 0) {
+                    append_line(log, "restored-unlogged " + name);  // the check finds it short, or whole
+                    ++done;
+                } else {
+                    ++refused;
+                }
+            }
+            seen_trees = std::move(trees);
             break;
         }
         case Peer::Remove: {
@@ -161,6 +221,8 @@ std::optional<TrashedItem> pick_trashed(const Folders& f, std::mt19937& random)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
     }
+    if (peer == Peer::AimedRestore)
+        append_line(log, "refused " + std::to_string(refused));
     append_line(log, "done " + std::to_string(done));
     ::_exit(0);
 }

@@ -1,7 +1,8 @@
 // The trash under load: the program's own trashing and emptying code (the
 // driver, trash_stress_driver) works on one trash together with real peers --
 // trash-put, gio trash, restores (a scripted one that moves the item back and
-// then removes its info file, as trash-cli does, and trash-restore itself) and
+// then removes its info file, as trash-cli does, and trash-restore itself; and
+// one that aims at the folder being deleted while the driver empties) and
 // plain removals -- and is killed at a random moment of a drop or of an
 // emptying. Then every original is looked for:
 // - where it was (unchanged), or in the trash as a whole item (its file and an
@@ -14,14 +15,17 @@
 // - at most one item is incomplete (half deleted, or one half of it) and only
 //   when the kill fell in an emptying; at most one info file is without its
 //   item (named by the killed drop) and only when the kill fell in a drop.
-// A listed folder that a restore took back in the middle of its deletion
-// comes back short: it is counted apart ("restored while being deleted"), not
-// as a fault, since the user chose to delete it and nothing locks a restore out.
+// - an original back where it was (restored) is whole: a restore that said it
+//   was done never brings back less than the item held ("short restores");
+// - no trial leaves a trash at the top of the machine's volumes (/.Trash-UID).
 //
-//   trash_stress --driver PATH [--trials N] [--items N] [--seed N] [--keep]
+//   trash_stress --driver PATH [--trials N | --minutes M] [--items N] [--seed N] [--keep] [--shared-volume]
 //
 // Each trial has its own HOME and XDG_DATA_HOME in a fresh folder under
-// $TMPDIR (or /tmp), with the originals beside them on the same file system.
+// $TMPDIR (or /tmp), with the originals beside them, the folder a tmpfs volume
+// of its own in a mount namespace of the test's own (as root, or where user
+// namespaces may be made; --shared-volume leaves them on $TMPDIR's volume).
+// --minutes runs trials until that time is up.
 // The last line is "stress: N passed, M failed"; the exit status is 0 when
 // every trial passed, 77 when a peer program is missing.
 #include "tests/stress/stress_check.h"
@@ -40,8 +44,10 @@
 #include <optional>
 #include <poll.h>
 #include <random>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -59,10 +65,73 @@ constexpr int kCycles = 2;  // cycles of drop and emptying in which the kill may
 struct Options {
     std::string driver;
     int trials = 3;
+    double minutes = 0;  // when above 0: trials until this time is up
     int items = 1500;
     unsigned seed = std::random_device {}();
     bool keep = false;
+    bool own_volumes = false;  // each trial's folder a tmpfs volume (private mounts)
 };
+
+// A mount namespace of the program's own whose mounts do not propagate back
+// (as `unshare -m` does): as root directly, else inside a user namespace
+// that maps the user to itself. False when neither may be made.
+bool enter_private_mounts()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        const auto write = [](const char* path, const std::string& text) {
+            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        if (!write("/proc/self/setgroups", "deny") ||
+            !write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1\n") ||
+            !write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n"))
+            return false;
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// The trashes a peer would make at the top of a real volume: / and the
+// volume that holds $TMPDIR (found by walking up while the device stays).
+std::vector<std::string> top_trashes()
+{
+    const std::string uid = std::to_string(::geteuid());
+    const char* tmp = std::getenv("TMPDIR");
+    std::string top = tmp && *tmp ? tmp : "/tmp";
+    struct stat st {};
+    if (::stat(top.c_str(), &st) == 0) {
+        const dev_t dev = st.st_dev;
+        while (top.size() > 1) {
+            const auto slash = top.find_last_of('/');
+            const std::string parent = slash == 0 ? "/" : top.substr(0, slash);
+            if (::stat(parent.c_str(), &st) != 0 || st.st_dev != dev)
+                break;
+            top = parent;
+        }
+    }
+    std::vector<std::string> places {"/.Trash-" + uid, "/.Trash/" + uid};
+    if (top != "/")
+        for (const std::string& place : {top + "/.Trash-" + uid, top + "/.Trash/" + uid})
+            places.push_back(place);
+    return places;
+}
+
+std::vector<std::string> existing(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> found;
+    for (const auto& path : paths)
+        if (exists(path))
+            found.push_back(path);
+    return found;
+}
 
 struct Marker {
     char kind = 0;  // P p E e z, as the driver writes them
@@ -136,13 +205,14 @@ private:
 struct Totals {
     int passed = 0, failed = 0;
     std::size_t originals = 0, trashed_by_driver = 0, emptied = 0, lost = 0, unlisted_deleted = 0;
-    std::size_t most_incomplete = 0, most_lone_info = 0, restored_while_deleted = 0;
+    std::size_t most_incomplete = 0, most_lone_info = 0, short_restores = 0;
     std::map<std::string, std::size_t> kills, peer_done;
 };
 
 bool run_trial(int trial, const Options& options, std::mt19937& random, PhaseLengths& lengths, Totals& totals)
 {
-    const Folders f = make_folders();
+    const auto top_trashes_before = existing(top_trashes());
+    const Folders f = make_folders(options.own_volumes);
     const auto originals = make_originals(f, options.items, random);
     ::setenv("HOME", f.home.c_str(), 1);
     ::setenv("XDG_DATA_HOME", f.data.c_str(), 1);
@@ -151,7 +221,7 @@ bool run_trial(int trial, const Options& options, std::mt19937& random, PhaseLen
     ::setenv("LANG", "C.UTF-8", 1);
 
     std::vector<pid_t> peers;
-    for (const Peer peer : {Peer::TrashPut, Peer::Gio, Peer::Restore, Peer::Remove}) {
+    for (const Peer peer : {Peer::TrashPut, Peer::Gio, Peer::Restore, Peer::Remove, Peer::AimedRestore}) {
         const unsigned seed = static_cast<unsigned>(random());
         const pid_t pid = ::fork();
         if (pid == 0)
@@ -186,7 +256,16 @@ bool run_trial(int trial, const Options& options, std::mt19937& random, PhaseLen
     bool exited = false, killed = false;
     int status = 0;
     std::optional<Clock::time_point> kill_at;
+    bool emptying_shown = false;  // f.emptying is there
     while (!exited && Clock::now() < give_up) {
+        const bool emptying = !output.markers.empty() && output.markers.back().kind == 'E';
+        if (emptying != emptying_shown) {
+            if (emptying)
+                write_file(f.emptying, "");
+            else
+                ::unlink(f.emptying.c_str());
+            emptying_shown = emptying;
+        }
         if (!kill_at)
             for (const auto& m : output.markers)
                 if (m.kind == target && m.cycle == target_cycle)
@@ -208,6 +287,7 @@ bool run_trial(int trial, const Options& options, std::mt19937& random, PhaseLen
     while (output.pump(1000)) {
     }
     ::close(out[0]);
+    ::unlink(f.emptying.c_str());
 
     Report report;
     if (killed) {
@@ -238,6 +318,9 @@ bool run_trial(int trial, const Options& options, std::mt19937& random, PhaseLen
         }
     }
     check(f, originals, report);
+    for (const auto& place : existing(top_trashes()))
+        if (std::find(top_trashes_before.begin(), top_trashes_before.end(), place) == top_trashes_before.end())
+            report.problems.push_back("a trash was made at the top of a real volume: " + place);
 
     const bool passed = report.problems.empty();
     std::printf("trial %d: %d originals, kill aimed at the %s of cycle %d fell in %s, driver trashed %zu, emptied %zu, peers", trial, options.items,
@@ -246,8 +329,7 @@ bool run_trial(int trial, const Options& options, std::mt19937& random, PhaseLen
         std::printf(" %s %zu", peer.c_str(), done);
     std::printf("; lost %zu, unlisted deleted %zu, incomplete %zu, info without item %zu", report.lost,
                 report.unlisted_deleted, report.incomplete, report.lone_info);
-    if (report.restored_while_deleted)
-        std::printf(", restored while being deleted %zu", report.restored_while_deleted);
+    std::printf(", short restores %zu", report.short_restores);
     std::printf(": %s\n", passed ? "ok" : "FAILED");
     for (const auto& text : report.problems)
         std::printf("  %s\n", text.c_str());
@@ -261,17 +343,14 @@ bool run_trial(int trial, const Options& options, std::mt19937& random, PhaseLen
     totals.unlisted_deleted += report.unlisted_deleted;
     totals.most_incomplete = std::max(totals.most_incomplete, report.incomplete);
     totals.most_lone_info = std::max(totals.most_lone_info, report.lone_info);
-    totals.restored_while_deleted += report.restored_while_deleted;
+    totals.short_restores += report.short_restores;
     ++totals.kills[report.kill_fell_in];
     for (const auto& [peer, done] : report.peer_done)
         totals.peer_done[peer] += done;
 
-    if (!passed || options.keep) {
-        std::printf("  kept: %s\n", f.root.c_str());
-    } else {
-        std::error_code ignored;
-        std::filesystem::remove_all(f.root, ignored);
-    }
+    const std::string kept = release_folders(f, options.own_volumes, !passed || options.keep);
+    if (!kept.empty())
+        std::printf("  kept: %s\n", kept.c_str());
     return passed;
 }
 
@@ -280,6 +359,7 @@ bool run_trial(int trial, const Options& options, std::mt19937& random, PhaseLen
 int main(int argc, char** argv)
 {
     Options options;
+    bool shared_volume = false;  // no namespace: the trials on $TMPDIR's volume itself
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -293,14 +373,19 @@ int main(int argc, char** argv)
             options.driver = value();
         else if (arg == "--trials")
             options.trials = std::stoi(value());
+        else if (arg == "--minutes")
+            options.minutes = std::stod(value());
         else if (arg == "--items")
             options.items = std::max(20, std::stoi(value()));
         else if (arg == "--seed")
             options.seed = static_cast<unsigned>(std::stoul(value()));
         else if (arg == "--keep")
             options.keep = true;
+        else if (arg == "--shared-volume")
+            shared_volume = true;
         else {
-            std::fprintf(stderr, "usage: %s --driver PATH [--trials N] [--items N] [--seed N] [--keep]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --driver PATH [--trials N | --minutes M] [--items N] [--seed N] [--keep] [--shared-volume]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -314,29 +399,37 @@ int main(int argc, char** argv)
             return 77;
         }
     }
-    std::printf("trash_stress: %d trials of %d originals, seed %u\n", options.trials, options.items, options.seed);
+    options.own_volumes = !shared_volume && enter_private_mounts();
+    if (!options.own_volumes)
+        std::printf("trash_stress: no mount namespace of its own here; the trials share the volume of $TMPDIR\n");
+    if (options.minutes > 0)
+        std::printf("trash_stress: trials of %d originals for %g minutes, seed %u\n", options.items, options.minutes,
+                    options.seed);
+    else
+        std::printf("trash_stress: %d trials of %d originals, seed %u\n", options.trials, options.items, options.seed);
     std::fflush(stdout);
     std::mt19937 random(options.seed);
     PhaseLengths lengths;
     Totals totals;
     const auto start = Clock::now();
-    for (int trial = 0; trial < options.trials; ++trial)
-        run_trial(trial, options, random, lengths, totals);
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.minutes * 60));
+    int trials = 0;
+    for (; options.minutes > 0 ? Clock::now() < end : trials < options.trials; ++trials)
+        run_trial(trials, options, random, lengths, totals);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     std::printf("trash_stress: %d trials, %zu originals, %zu trashed by the driver, %zu deleted by its emptying as "
                 "listed; peers",
-                options.trials, totals.originals, totals.trashed_by_driver, totals.emptied);
+                trials, totals.originals, totals.trashed_by_driver, totals.emptied);
     for (const auto& [peer, done] : totals.peer_done)
         std::printf(" %s %zu", peer.c_str(), done);
     std::printf("; kills");
     for (const auto& [where, count] : totals.kills)
         std::printf(" in %s %zu", where.c_str(), count);
-    std::printf("\ntrash_stress: lost %zu, unlisted deleted %zu, most incomplete items %zu, most info files without "
-                "item %zu, folders restored while being deleted %zu; %.1f s (drop %.0f ms, emptying %.0f ms on "
-                "average), seed %u\n",
-                totals.lost, totals.unlisted_deleted, totals.most_incomplete, totals.most_lone_info,
-                totals.restored_while_deleted, seconds,
+    std::printf("\ntrash_stress: lost %zu, unlisted deleted %zu, short restores %zu, most incomplete items %zu, most "
+                "info files without item %zu; %.1f s (drop %.0f ms, emptying %.0f ms on average), seed %u\n",
+                totals.lost, totals.unlisted_deleted, totals.short_restores, totals.most_incomplete, totals.most_lone_info,
+                seconds,
                 lengths.mean(lengths.drop), lengths.mean(lengths.empty), options.seed);
     std::printf("stress: %d passed, %d failed\n", totals.passed, totals.failed);
     return totals.failed == 0 ? 0 : 1;

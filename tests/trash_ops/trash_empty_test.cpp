@@ -1,5 +1,6 @@
 // Emptying every trash of the user, and deleting for good.
 #include "trash/linux/trash_empty.h"
+#include "trash/linux/trash_counter_hooks.h"
 #include "trash/linux/trash_empty_hooks.h"
 #include "trash/linux/trash_put.h"
 
@@ -17,6 +18,9 @@
 #include <grp.h>
 #include <pwd.h>
 #include <fcntl.h>
+#include <cstring>
+#include <dirent.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -813,6 +817,204 @@ TEST_F(TrashEmpty, NeverGoesIntoAFileSystemMountedInATrashedFolder)
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].path, doomed + "/mnt");
     EXPECT_EQ(::umount((doomed + "/mnt").c_str()), 0);
+}
+
+// The failures, one a line, for test messages.
+std::string described(const std::vector<trash::DeleteFailure>& failures)
+{
+    std::string text;
+    for (const auto& failure : failures)
+        text += failure.path + ": " + failure.message + "\n";
+    return text;
+}
+
+// A folder item of `files` files straight inside it, with its info file
+// naming `original`.
+void make_folder_item(const std::string& trash, const std::string& name, int files, const std::string& original)
+{
+    make_dir(trash + "/files/" + name);
+    for (int i = 0; i < files; ++i)
+        write_file(trash + "/files/" + name + "/f" + std::to_string(i), "f");
+    write_file(trash + "/info/" + name + ".trashinfo",
+               "[Trash Info]\nPath=" + original + "\nDeletionDate=2024-01-01T00:00:00\n");
+}
+
+TEST_F(TrashEmpty, AFolderRestoredWhileItIsDeletedComesBackWholeOrNotAtAll)
+{
+    // Another process restores the folder as trash-cli does (moves it back,
+    // then removes its info file) at the moment its deletion begins: when
+    // the folder in files/ changes (an entry inside it went) or leaves
+    // files/. The restore either fails, and the item is gone, or brings the
+    // folder back whole; never a folder with part of its files.
+    constexpr int kFiles = 20'000;
+    const std::string home = home_trash();
+    make_trash(home);
+    const std::string original = work_ + "/album";
+    make_folder_item(home, "album", kFiles, original);
+    const std::string item = home + "/files/album";
+    struct stat listed {};
+    ASSERT_EQ(::lstat(item.c_str(), &listed), 0);
+    const auto listing = trash::list_trash_contents({home});
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t restorer = ::fork();
+    if (restorer == 0) {
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+        struct stat now {};
+        for (;;) {
+            const bool there = ::lstat(item.c_str(), &now) == 0;
+            if (!there || now.st_mtim.tv_nsec != listed.st_mtim.tv_nsec || now.st_mtim.tv_sec != listed.st_mtim.tv_sec)
+                break;
+        }
+        if (::rename(item.c_str(), original.c_str()) != 0)
+            ::_exit(1);  // nothing there to restore: the restore failed
+        ::unlink((home + "/info/album.trashinfo").c_str());
+        ::_exit(0);
+    }
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    const auto failures = trash::empty_trash(listing);
+    int status = 0;
+    ASSERT_EQ(::waitpid(restorer, &status, 0), restorer);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(failures.empty()) << described(failures);
+    if (WEXITSTATUS(status) == 0) {
+        EXPECT_EQ(names_in(original).size(), static_cast<std::size_t>(kFiles)) << "restored, so restored whole";
+    } else {
+        EXPECT_FALSE(exists_no_follow(original)) << "the restore failed";
+        EXPECT_TRUE(names_in(home + "/info").empty()) << "and the item went";
+    }
+    EXPECT_TRUE(names_in(home + "/files").empty());
+    EXPECT_TRUE(names_in(home + "/expunged").empty());
+}
+
+TEST_F(TrashEmpty, AFolderLeftHalfDeletedByAKillIsNoItemAndTheNextEmptyingFinishesIt)
+{
+    // Killed while it deletes a folder (already moved out of files/): the
+    // rest of the folder waits in expunged/, which nobody lists as an item --
+    // the count, the listing, trash-list and gio agree -- and the next
+    // emptying deletes it.
+    const std::string home = home_trash();
+    make_trash(home);
+    make_folder_item(home, "big", 30'000, work_ + "/big");
+    write_file(home + "/files/small", "s");
+    make_info(home, "small");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        trash::empty_trash(trash::list_trash_contents({home}));
+        ::_exit(0);
+    }
+    // Killed once the folder is out of files/ and before it is all gone.
+    while (exists_no_follow(home + "/files/big"))
+        ;
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const Names left = names_in(home + "/expunged");
+    ASSERT_EQ(left.size(), 1u) << "killed after the folder was deleted";
+    ASSERT_FALSE(names_in(home + "/expunged/" + left[0]).empty()) << "killed after the folder was deleted";
+
+    const auto listing = trash::list_trash_contents({home});
+    const std::uint64_t counted = trash::count_trashinfo_entries(home);
+    EXPECT_EQ(listing.item_count(), counted) << "the listing and the count agree";
+    EXPECT_LE(counted, 2u) << "the folder in expunged/ is no item of its own";
+    if (have_program("trash-list")) {
+        const std::string listed = trash_list();
+        EXPECT_EQ(listed.find("expunged"), std::string::npos) << listed;
+        EXPECT_EQ(listed.find(left[0]), std::string::npos) << listed;
+    }
+    if (have_program("gio")) {
+        const auto gio = run_tool({"gio", "list", "trash:///"}, tool_env());
+        EXPECT_EQ(gio.out.find(left[0]), std::string::npos) << gio.out;
+        EXPECT_EQ(gio.out.find("big"), std::string::npos) << gio.out;
+    }
+
+    EXPECT_TRUE(trash::empty_trash(listing, {}, {}, aged()).empty());
+    EXPECT_TRUE(names_in(home + "/expunged").empty()) << "finished";
+    EXPECT_TRUE(names_in(home + "/files").empty());
+    EXPECT_TRUE(names_in(home + "/info").empty());
+}
+
+TEST_F(TrashEmpty, AVolumeThatGoesAwayOrFailsDuringTheEmptyingIsReportedWithTheItemsLeft)
+{
+    // The home trash is emptied first; the volume is unmounted (umount -l)
+    // or shut down (its file system then fails every call with EIO) while
+    // that goes on. Its trash is left, with one failure naming the volume
+    // and how many items stay, instead of silence or a failure per item.
+    if (!mounts_are_private())
+        GTEST_SKIP() << "needs root and a mount namespace of the test's own";
+    struct Case {
+        const char* what;
+        bool shut_down;  // else unmounted
+    };
+    const Case cases[] = {{"unmounted with umount -l", false}, {"shut down (its calls fail)", true}};
+    constexpr int kHomeItems = 50;
+    constexpr int kVolumeItems = 40;
+    const std::string home = home_trash();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_tool({"rm", "-rf", home});
+        make_trash(home);
+        for (int i = 0; i < kHomeItems; ++i) {
+            write_file(home + "/files/h" + std::to_string(i), "h");
+            make_info(home, "h" + std::to_string(i));
+        }
+        const std::string mount_point = tmp_ / "volume";
+        std::optional<ScratchVolume> volume;
+        volume.emplace(tmp_ / "volume.img", mount_point);
+        ASSERT_TRUE(volume->mounted()) << volume->error();
+        if (c.shut_down && run_tool({"findmnt", "-n", "-o", "FSTYPE", mount_point}).out != "ext4\n")
+            GTEST_SKIP() << "no loop-mounted ext4 here to shut down";
+        const std::string trash = mount_point + "/.Trash-" + std::to_string(::geteuid());
+        make_trash(trash);
+        for (int i = 0; i < kVolumeItems; ++i) {
+            const std::string name = "v" + std::to_string(i);
+            if (i % 2)
+                make_dir(trash + "/files/" + name);
+            else
+                write_file(trash + "/files/" + name, "v");
+            make_info(trash, name);
+        }
+        // Held open to look at the volume's trash once it is out of reach.
+        const int files = ::open((trash + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(files, 0);
+        const auto listing = trash::list_trash_contents({home, trash});
+        ASSERT_EQ(listing.item_count(), static_cast<std::size_t>(kHomeItems + kVolumeItems));
+
+        bool done = false;
+        const auto failures = trash::empty_trash(listing, [&](std::size_t n, std::size_t) {
+            if (n != 1 || done)
+                return;
+            done = true;
+            if (c.shut_down) {
+                std::uint32_t flags = 2;  // EXT4_GOING_FLAGS_NOLOGFLUSH
+                EXPECT_EQ(::ioctl(files, _IOR('X', 125, std::uint32_t), &flags), 0) << std::strerror(errno);
+            } else {
+                EXPECT_EQ(::umount2(mount_point.c_str(), MNT_DETACH), 0);
+            }
+        });
+        EXPECT_TRUE(names_in(home + "/files").empty()) << "the home trash was emptied";
+        ASSERT_EQ(failures.size(), 1u) << described(failures);
+        EXPECT_EQ(failures[0].path, mount_point);
+        EXPECT_EQ(failures[0].items_left, static_cast<std::size_t>(kVolumeItems));
+        EXPECT_NE(failures[0].message.find(std::to_string(kVolumeItems) + " items"), std::string::npos)
+            << failures[0].message;
+        EXPECT_NE(failures[0].message.find(c.shut_down ? "failed" : "went away"), std::string::npos)
+            << failures[0].message;
+        if (!c.shut_down) {
+            std::size_t still = 0;
+            if (DIR* d = ::fdopendir(::dup(files))) {
+                while (const dirent* e = ::readdir(d))
+                    still += e->d_name[0] != '.' ? 1 : 0;
+                ::closedir(d);
+            }
+            EXPECT_EQ(still, static_cast<std::size_t>(kVolumeItems)) << "the confirmed items are still on the volume";
+        }
+        ::close(files);
+        volume.reset();
+    }
 }
 
 TEST_F(TrashEmpty, MissingTrashListsNothingAndEmptiesWithoutFailures)

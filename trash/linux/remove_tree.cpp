@@ -20,8 +20,8 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // needs no more descriptors than this.
 constexpr std::size_t kOpenLevels = 16;
 
-// Gives a folder of the user's own u+rwx; false when it is not ours or the
-// change fails (then the caller's error stands).
+}  // namespace
+
 bool open_up(int fd)
 {
     struct stat st {};
@@ -31,6 +31,8 @@ bool open_up(int fd)
         return false;  // permissions are not what stops us
     return ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU) == 0;
 }
+
+namespace {
 
 bool open_up_at(int dir_fd, const char* name)
 {
@@ -210,7 +212,7 @@ private:
         return path;
     }
 
-    void fail(std::string path, int error) { failures_.push_back({std::move(path), error_text(error)}); }
+    void fail(std::string path, int error) { failures_.push_back({std::move(path), error_text(error), error}); }
 
     // Marks the current level as not emptied (or, above the top, the result).
     void keep_current()
@@ -381,7 +383,8 @@ private:
             return true;
         }
         failures_.push_back({path_of(levels_.size() - 1),
-                             error == ESTALE ? "The folder was moved while it was being deleted" : error_text(error)});
+                             error == ESTALE ? "The folder was moved while it was being deleted" : error_text(error),
+                             error});
         while (!levels_.empty())
             leave(false);
         return false;
@@ -413,7 +416,7 @@ bool remove_entry(int dir_fd, const char* name, unsigned char type, const std::s
         return true;
     if (e == EISDIR)  // the type was unknown or stale
         return gone(TreeRemoval(failures).remove(dir_fd, name, shown_path, opened_up));
-    failures.push_back({shown_path, error_text(e)});
+    failures.push_back({shown_path, error_text(e), e});
     return false;
 }
 
@@ -439,7 +442,7 @@ Removal remove_checked_entry(int dir_fd, const char* name, const struct stat& ch
         if (e == ENOENT)
             return Removal::Missing;
     }
-    failures.push_back({shown_path, error_text(e)});
+    failures.push_back({shown_path, error_text(e), e});
     return Removal::Failed;
 }
 

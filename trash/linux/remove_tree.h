@@ -39,6 +39,10 @@ enum class Removal {
 Removal remove_checked_entry(int dir_fd, const char* name, const struct stat& checked,
                              const std::string& shown_path, std::vector<DeleteFailure>& failures);
 
+// Gives the folder open on `fd`, when it is the user's own, u+rwx; false when
+// it is not ours, already has them, or the change fails.
+bool open_up(int fd);
+
 // strerror for threads: the message of `error`.
 std::string error_text(int error);
 

@@ -14,6 +14,11 @@ namespace trash {
 struct DeleteFailure {
     std::string path;
     std::string message;
+    int error = 0;  // the system's error number behind it, when there was one
+    // For a trash that emptying could not finish because its volume went
+    // away or failed (`path` is then the volume's top folder): the listed
+    // entries left in it. 0 for the failure of one entry.
+    std::size_t items_left = 0;
 };
 
 // What emptying will delete in one trash directory, as found when listing.
@@ -38,8 +43,22 @@ struct TrashDirListing {
         std::int64_t info_ctime_ns = 0;  // change time, nanoseconds since 1970
     };
     std::string dir;              // the trash directory ($XDG_DATA_HOME/Trash, ...)
+    // The trash directory as listed, and the top folder of the file system it
+    // lies on: an emptying that finds it gone from its place names the volume.
+    std::uint64_t dir_dev = 0;
+    std::uint64_t dir_ino = 0;
+    std::string volume;
     // In the order of files/, then the info files without an item.
     std::vector<Entry> entries;
+    // What a killed emptying left in the trash's expunged/ folder (folders
+    // are moved there before anything inside them is deleted): no items, and
+    // no entries of the progress, but finished by the next emptying.
+    struct Unfinished {
+        std::string name;
+        std::uint64_t dev = 0;
+        std::uint64_t ino = 0;
+    };
+    std::vector<Unfinished> unfinished;
     bool has_directorysizes = false;
 };
 
@@ -90,7 +109,13 @@ constexpr std::int64_t kLeftoverInfoAge = 60;
 // recursively, links removed and never followed, the user's own read-only
 // folders opened up first) and at once its .trashinfo, so that a kill at any
 // moment leaves at most one item incomplete. The directorysizes cache goes
-// first, as it may name the folders about to go.
+// first, as it may name the folders about to go, then what a killed emptying
+// left in expunged/.
+// A folder is first moved from files/ to the trash's expunged/ folder, where
+// no program restores from, and only then deleted inside: a restore (a rename
+// of files/NAME) that comes first gets the whole folder and the emptying
+// leaves it; one that comes later finds no files/NAME and fails. A folder
+// that cannot be wholly deleted goes back to files/ under its name.
 // Only what was listed is deleted. An item goes only while both its file and
 // its info file are the listed ones (TrashDirListing::Entry); when either has
 // gone or changed (restored, restored and trashed again, replaced), both halves
@@ -102,6 +127,9 @@ constexpr std::int64_t kLeftoverInfoAge = 60;
 // listing's unusable trashes come first among the failures. An item whose file
 // cannot be (wholly) deleted keeps its info file, so nothing leaves the list
 // unseen.
+// A trash whose volume went away (unmounted: its folder is no longer where
+// it was listed) or fails (input/output errors, read-only) is left there with
+// one failure naming the volume and the entries left (items_left).
 // When `stop` says so, the entry being deleted is finished and nothing else
 // is touched.
 // Uses no global state: safe to run on a worker thread.

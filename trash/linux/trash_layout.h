@@ -17,6 +17,9 @@ inline constexpr std::string_view kFilesDir = "files";  // the items themselves
 inline constexpr std::string_view kInfoDir = "info";    // NAME.trashinfo for each item
 inline constexpr std::string_view kInfoSuffix = ".trashinfo";
 inline constexpr std::string_view kDirectorySizes = "directorysizes";  // the size cache of trashed folders
+// Folders being deleted, moved out of files/ first so that nobody restores
+// them half deleted; GIO's trash backend keeps the same folder for the same use.
+inline constexpr std::string_view kExpungedDir = "expunged";
 inline constexpr std::string_view kAdminTrashName = ".Trash";  // $topdir/.Trash, shared, sticky
 inline constexpr std::string_view kHomeTrashName = "Trash";    // $XDG_DATA_HOME/Trash
 inline constexpr std::string_view kDefaultDataHome = ".local/share";  // below $HOME
