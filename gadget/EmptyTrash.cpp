@@ -50,7 +50,7 @@ void TForm1::EmptyTrashlet1Click(QObject*)
     // The count and the emptying take their trashes from one list, so items
     // still counted now are ones the emptying was to leave (not confirmed,
     // not deletable, or trashed meanwhile): no animation for them.
-    if (CountBinItems() != 0)
+    if (counts_.Count() != 0)
         return;
     Timer2->SetEnabled(false);
     PlayEmptyAnimation();
@@ -71,9 +71,8 @@ void TForm1::PlayEmptyAnimation()
             }
             ImaAnime->hide();
         }
-        ShowDisplay(DisplayFor(0, FObjectLimit));
+        ShowDisplay(counts_.Emptied(FObjectLimit));
         ImaGomi->show();
-        FLastCount = 0;
         if (AutoUpdate1->Checked())
             Timer2->SetEnabled(true);
         // Exit was chosen while the strip moved: the program ends when this

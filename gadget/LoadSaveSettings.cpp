@@ -11,7 +11,6 @@
 #include "framework/SysUtils.h"
 #include "framework/Timer.h"
 #include "settings/GadgetSettings.h"
-#include "settings/SettingsLocation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +18,6 @@
 
 void TForm1::LoadSettings()
 {
-    FIniPath = SettingsFilePath();
     const GadgetSettings settings = ReadGadgetSettings(TIniFile(LocalPath(FIniPath)));
 
     AlwaysTop1->SetChecked(settings.topMost);
@@ -60,7 +58,6 @@ void TForm1::LoadSettings()
 
 void TForm1::SaveSettings()
 {
-    FIniPath = SettingsFilePath();
     GadgetSettings settings;
     // Where the window is, which is not always where it was asked to go.
     const QPoint at = SettledScreenPosition(this);

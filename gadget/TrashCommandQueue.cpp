@@ -1,26 +1,21 @@
-// One trash command at a time: a drop or an emptying that arrives while
-// another one runs waits for it.
-#include "gadget/Unit1.h"
+#include "gadget/TrashCommandQueue.h"
 
-#include "framework/Application.h"
-
-void TForm1::RunTrashCommand(std::function<void()> command)
+TrashCommandQueue::TrashCommandQueue(std::function<void(const Command&)> run, std::function<bool()> ending)
+    : run_(std::move(run)), ending_(std::move(ending))
 {
-    waitingTrashCommands_.push_back(std::move(command));
-    // The running command's job handles events while it works, and a drop
-    // (XDND messages are no user input to hold back) or the tray menu's
-    // Empty would start inside it: it is taken on when that one returns.
-    if (trashCommandRunning_)
+}
+
+void TrashCommandQueue::Run(Command command)
+{
+    waiting_.push_back(std::move(command));
+    if (running_)
         return;
-    trashCommandRunning_ = true;
-    while (!waitingTrashCommands_.empty() && !Application->Terminated()) {
-        const std::function<void()> next = std::move(waitingTrashCommands_.front());
-        waitingTrashCommands_.pop_front();
-        // Each its own error box; the ones after it still run.
-        Application->Guard(next);
+    running_ = true;
+    while (!waiting_.empty() && !ending_()) {
+        const Command next = std::move(waiting_.front());
+        waiting_.pop_front();
+        run_(next);
     }
-    // The program is ending: what still waits is never asked about and
-    // stays where it is.
-    waitingTrashCommands_.clear();
-    trashCommandRunning_ = false;
+    waiting_.clear();
+    running_ = false;
 }

@@ -15,6 +15,7 @@
 #include "framework/dialogs/PictureDialog.h"
 #include "gadget/FormDesign.h"
 #include "gadget/TrashCommands.h"
+#include "settings/SettingsLocation.h"
 #include "trash/trash_counter.h"
 #include "base/close_deadline.h"
 
@@ -66,13 +67,18 @@ QIcon TrayPicture()
 
 }  // namespace
 
-TForm1::TForm1() : TForm1(nullptr) {}
+TForm1::TForm1() : TForm1(nullptr, PlatformTrashCommands(), SettingsFilePath()) {}
 
-TForm1::TForm1(std::unique_ptr<trash::TrashCounter> bins) : TForm1(std::move(bins), PlatformTrashCommands()) {}
-
-TForm1::TForm1(std::unique_ptr<trash::TrashCounter> bins, std::unique_ptr<TrashCommands> commands)
-    : QWidget(nullptr, Qt::FramelessWindowHint), bins_(std::move(bins)), commands_(std::move(commands))
+TForm1::TForm1(std::unique_ptr<trash::TrashCounter> counter, std::unique_ptr<TrashCommands> commands,
+               const QString& settingsPath)
+    : QWidget(nullptr, Qt::FramelessWindowHint),
+      FIniPath(settingsPath),
+      counts_(std::move(counter)),
+      commands_(std::move(commands)),
+      trashCommands_([](const TrashCommandQueue::Command& command) { Application->Guard(command); },
+                     [] { return Application->Terminated(); })
 {
+    counts_.OnEarlyCountEnded = [this] { RefreshBin(); };
     // The form as designed: no frame, caption "Form1", 344 x 218, the
     // button-face colour behind the tile.
     setObjectName(QStringLiteral("Form1"));
@@ -267,7 +273,7 @@ void TForm1::FormCreate(QObject*)
     ImaAnime->move(0, 0);
     ImaAnime->SetAutoSize(true);
     FDragX = -1;
-    FLastCount = -1;
+    counts_.ShowNextCount();
     setGeometry(FSavedLeft, FSavedTop, 64, 64);
     RefreshBin();
 }
@@ -283,6 +289,11 @@ void TForm1::Close()
         close();
     else
         hide();
+}
+
+void TForm1::RunTrashCommand(std::function<void()> command)
+{
+    trashCommands_.Run(std::move(command));
 }
 
 void TForm1::PopupAtCursor(const QPoint& screenPos)

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "framework/MouseEvents.h"
+#include "gadget/TrashCommandQueue.h"
+#include "monitor/CountRefresher.h"
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class QTimer;
 class TImage;
 class TLabel;
 class TTimer;
@@ -31,13 +31,13 @@ class TrashCounter;
 // the private fields below.
 class TForm1 final : public QWidget {
 public:
-    // Counts the user's real trashes and works on them with the platform's
-    // trash commands.
+    // Counts the user's real trashes, works on them with the platform's
+    // trash commands and keeps its settings in SettingsFilePath().
     TForm1();
-    // Counts through `bins` instead.
-    explicit TForm1(std::unique_ptr<trash::TrashCounter> bins);
-    // Counts through `bins` and works through `commands` instead.
-    TForm1(std::unique_ptr<trash::TrashCounter> bins, std::unique_ptr<TrashCommands> commands);
+    // Counts through `counter`, works through `commands` and keeps its
+    // settings in the file `settingsPath` instead.
+    TForm1(std::unique_ptr<trash::TrashCounter> counter, std::unique_ptr<TrashCommands> commands,
+           const QString& settingsPath);
     ~TForm1() override;
 
     // Runs the creation handler as the framework does after building the
@@ -83,16 +83,11 @@ public:
 
     // Start-up.
     void FormCreate(QObject* Sender);
-    // Bin monitor.
-    std::int32_t CountBinItems();
+    // Bin monitor: counts and shows the count where it changed.
     void RefreshBin();
     // Shows a display on the gadget: picture, count labels, the empty
     // command and what screen readers say.
     void ShowDisplay(const BinDisplay& display);
-    // True while the count started with the program is still under way
-    // (the first call waits a moment for it); the gadget then shows no count
-    // and refreshes once the count has come.
-    bool EarlyCountPending();
     void Timer2Timer(QObject* Sender);
     // Settings file.
     void LoadSettings();
@@ -163,23 +158,22 @@ private:
     void ApplyStayOnTop(bool stayOnTop);
     void LoadTilePicture(const QString& fileName);
     void PopupAtCursor(const QPoint& screenPos);
+    // While the count started with the program is under way: no count, no
+    // Empty, and a tooltip saying why.
+    void ShowCounting();
 
     QString FIniPath;
     QString FTilePath;
     std::int32_t FSavedLeft = 0;
     std::int32_t FSavedTop = 0;
-    std::int32_t FLastCount = 0;
     std::int32_t FObjectLimit = 0;
     std::int32_t FDragX = 0;
     std::int32_t FDragY = 0;
 
     TMouseHandlers surfaceMouse_;
-    std::unique_ptr<trash::TrashCounter> bins_;
+    CountRefresher counts_;
     std::unique_ptr<TrashCommands> commands_;
-    bool trashCommandRunning_ = false;
-    std::deque<std::function<void()>> waitingTrashCommands_;
-    bool earlyCountWaited_ = false;  // the first refresh waited for the early count
-    QTimer* earlyCountPoll_ = nullptr;
+    TrashCommandQueue trashCommands_;
     // The components that are not widgets, which the window owns through
     // these; the public pointers above name them.
     std::unique_ptr<TImageList> ownedImageList_;

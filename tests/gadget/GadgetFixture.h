@@ -21,7 +21,8 @@
 
 // Read access to the window's private fields.
 struct TForm1Inspector {
-    static std::int32_t LastCount(const TForm1& f) { return f.FLastCount; }
+    // -1 once the next refresh is to show whatever it counts.
+    static std::int32_t LastCount(const TForm1& f) { return f.counts_.LastCount().value_or(-1); }
     static std::int32_t ObjectLimit(const TForm1& f) { return f.FObjectLimit; }
     static void SetObjectLimit(TForm1& f, std::int32_t limit) { f.FObjectLimit = limit; }
     static std::int32_t DragX(const TForm1& f) { return f.FDragX; }
@@ -30,8 +31,8 @@ struct TForm1Inspector {
 };
 
 // A gadget over a home trash in a temporary folder and a mount table with no
-// volumes, its settings file beside the test program, its error boxes
-// collected instead of shown.
+// volumes, its settings file in that folder too, its error boxes collected
+// instead of shown.
 class GadgetTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,11 +42,8 @@ protected:
         ::mkdir((root.path() + "/data/Trash/info").c_str(), 0700);
         ::mkdir((root.path() + "/data/Trash/files").c_str(), 0700);
         testing_support::write_file(root / "mountinfo", "");
-        QFile::remove(IniPath());
         application.ErrorBox = [this](const QString& message) { errors << ErrorBoxText(message); };
     }
-
-    void TearDown() override { QFile::remove(IniPath()); }
 
     trash::TrashEnvironment Environment() const
     {
@@ -57,12 +55,18 @@ protected:
         return env;
     }
 
-    // The gadget after its creation handler, as start-up leaves it, asking
-    // through `prompts`.
+    // The gadget as it is made, before its creation handler, asking through
+    // `prompts`.
+    std::unique_ptr<TForm1> MakeGadget()
+    {
+        return std::make_unique<TForm1>(std::make_unique<trash::TrashCounter>(Environment()),
+                                        std::make_unique<FreedesktopTrashCommands>(PromptsOfTheTest()), IniPath());
+    }
+
+    // The gadget after its creation handler, as start-up leaves it.
     std::unique_ptr<TForm1> StartGadget()
     {
-        auto form = std::make_unique<TForm1>(std::make_unique<trash::TrashCounter>(Environment()),
-                                             std::make_unique<FreedesktopTrashCommands>(PromptsOfTheTest()));
+        auto form = MakeGadget();
         form->RunCreationHandler();
         return form;
     }
@@ -91,10 +95,7 @@ protected:
                                         "[Trash Info]\nPath=/x\nDeletionDate=2026-01-01T00:00:00\n");
     }
 
-    static QString IniPath()
-    {
-        return QCoreApplication::applicationFilePath() + QStringLiteral(".ini");
-    }
+    QString IniPath() const { return QString::fromStdString(root / "trashlet.ini"); }
 
     void WriteSettings(const std::string& text) { testing_support::write_file(IniPath().toStdString(), text); }
     std::string ReadSettings() const { return testing_support::read_file(IniPath().toStdString()); }

@@ -86,9 +86,9 @@ TEST(DisplayFor, ChoosesLookCaptionAndWhatScreenReadersSay)
 
 TEST_F(GadgetTest, DesignCaptionUntilTheFirstRefresh)
 {
-    TForm1 form(std::make_unique<trash::TrashCounter>(Environment()));
-    EXPECT_EQ(form.LabCnt->Caption(), QStringLiteral("666"));
-    EXPECT_FALSE(form.ImaGomi->HasPicture());
+    const auto form = MakeGadget();
+    EXPECT_EQ(form->LabCnt->Caption(), QStringLiteral("666"));
+    EXPECT_FALSE(form->ImaGomi->HasPicture());
 }
 
 TEST_F(GadgetTest, UnchangedTotalLeavesTheDisplayAloneEvenWithANewLimit)

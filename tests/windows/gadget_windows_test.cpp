@@ -29,7 +29,7 @@
 namespace fs = std::filesystem;
 
 struct TForm1Inspector {
-    static std::int32_t LastCount(const TForm1& f) { return f.FLastCount; }
+    static std::int32_t LastCount(const TForm1& f) { return f.counts_.LastCount().value_or(-1); }
     static const QString& IniPath(const TForm1& f) { return f.FIniPath; }
 };
 
