@@ -6,8 +6,7 @@
 #include <array>
 
 // The gadget window as designed: where its layers lie and what its menu
-// holds. TForm1 builds itself from these tables; the tests check the built
-// window against them.
+// holds. TForm1 builds itself from these tables.
 namespace form_design {
 
 struct Layer {
@@ -29,11 +28,6 @@ inline constexpr Layer kImaAnime{"ImaAnime", {0, 0}, {}, true};
 inline constexpr Layer kImaEmpty{"ImaEmpty", {80, 3}, {}, false};
 inline constexpr Layer kImaFull{"ImaFull", {80, 72}, {}, false};
 inline constexpr Layer kImaFull2{"ImaFull2", {80, 144}, {}, false};
-
-// Every layer: those on the tile bottom to top, the order in which they are
-// made and painted, then the holders.
-inline constexpr std::array<const Layer*, 8> kLayers{&kImaTile, &kImaGomi,  &kLabCnt2, &kLabCnt,
-                                                     &kImaAnime, &kImaEmpty, &kImaFull, &kImaFull2};
 
 // The popup menu's entries in order, by name ("N1", "N2": separators).
 inline constexpr std::array<const char*, 10> kMenuEntries{

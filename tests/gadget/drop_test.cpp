@@ -237,9 +237,9 @@ TEST_F(DropTest, OneConfirmedFileGoesToTheTrashAndTheCountRisesAtOnce)
     EXPECT_EQ(form->LabCnt->Caption(), QStringLiteral("1"));
     EXPECT_FALSE(form->LabCnt->isHidden());
     EXPECT_EQ(form->ImaGomi->Picture(), form->ImaFull->Picture());
-    if (const auto listed = Output("trash-list")) {
-        EXPECT_NE(listed->find(" " + file + "\n"), std::string::npos) << *listed;
-    }
+    const auto listed = Output("trash-list");
+    ASSERT_TRUE(listed) << "trash-list failed or is not installed (scripts/install-deps installs trash-cli)";
+    EXPECT_NE(listed->find(" " + file + "\n"), std::string::npos) << *listed;
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

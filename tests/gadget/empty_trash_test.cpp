@@ -643,9 +643,9 @@ TEST_F(TrashCommandsTest, ClearRecentEmptiesTheListAndNothingElse)
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(elements, QStringList{QStringLiteral("xbel")}) << "no bookmarks left";
-    if (const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint")); !xmllint.isEmpty()) {
-        EXPECT_EQ(QProcess::execute(xmllint, {QStringLiteral("--noout"), QString::fromStdString(xbel)}), 0);
-    }
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    ASSERT_FALSE(xmllint.isEmpty()) << "xmllint is not installed (scripts/install-deps installs libxml2-utils)";
+    EXPECT_EQ(QProcess::execute(xmllint, {QStringLiteral("--noout"), QString::fromStdString(xbel)}), 0);
     EXPECT_EQ(testing_support::read_file(document), "the report");
     EXPECT_TRUE(questions.isEmpty()) << "no confirmation";
     ExpectFullLook(*form, 2);

@@ -7,12 +7,13 @@
 #include "framework/Label.h"
 #include "framework/Menus.h"
 #include "framework/Timer.h"
-#include "gadget/FormDesign.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
 
-#include <map>
+#include <functional>
 #include <string>
 
 namespace {
@@ -31,55 +32,106 @@ TEST_F(GadgetTest, WindowIsABorderlessToolTileAtTheSavedPlace)
 
 TEST_F(GadgetTest, LayersInPaintOrderWithTheirPlacesAndStates)
 {
+    SetTrashItems(3);
     auto form = StartGadget();
-    // The layers as the form's design lists them; the components by which
-    // the program reaches them are the same widgets.
-    const std::map<std::string, QWidget*> components{
-        {"ImaTile", form->ImaTile},   {"ImaGomi", form->ImaGomi},   {"LabCnt2", form->LabCnt2},
-        {"LabCnt", form->LabCnt},     {"ImaAnime", form->ImaAnime}, {"ImaEmpty", form->ImaEmpty},
-        {"ImaFull", form->ImaFull},   {"ImaFull2", form->ImaFull2},
+    struct Layer {
+        const char* name;
+        QWidget* component;
+        QRect geometry;  // pictures: their artwork's size (auto size)
+        bool takesMouse;
+        bool transparent;
+        bool visible;
     };
-    ASSERT_EQ(form_design::kLayers.size(), components.size());
+    // Bottom to top, then the holders of the bin pictures, outside the tile.
+    const Layer layers[] = {
+        {"ImaTile", form->ImaTile, {0, 0, 64, 64}, false, false, true},
+        {"ImaGomi", form->ImaGomi, {0, 0, 64, 64}, false, true, true},
+        {"LabCnt2", form->LabCnt2, {4, 5, 21, 15}, true, true, true},
+        {"LabCnt", form->LabCnt, {3, 4, 21, 15}, true, true, true},
+        {"ImaAnime", form->ImaAnime, {0, 0, 64, 704}, true, true, false},
+        {"ImaEmpty", form->ImaEmpty, {80, 3, 64, 64}, false, true, true},
+        {"ImaFull", form->ImaFull, {80, 72, 64, 64}, false, true, true},
+        {"ImaFull2", form->ImaFull2, {80, 144, 64, 64}, false, true, true},
+    };
     const QObjectList children = form->children();
     qsizetype below = -1;
-    for (const form_design::Layer* layer : form_design::kLayers) {
-        SCOPED_TRACE(layer->name);
-        QWidget* widget = form->findChild<QWidget*>(QString::fromLatin1(layer->name), Qt::FindDirectChildrenOnly);
-        ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget, components.at(layer->name));
-        if (layer->corner.x() < 64) {  // the holders outside the tile are never painted
-            EXPECT_GT(children.indexOf(widget), below) << "painted above the layer before it";
-            below = children.indexOf(widget);
+    for (const Layer& layer : layers) {
+        SCOPED_TRACE(layer.name);
+        EXPECT_EQ(form->findChild<QWidget*>(QString::fromLatin1(layer.name), Qt::FindDirectChildrenOnly),
+                  layer.component);
+        if (layer.geometry.left() < 64) {  // the holders outside the tile are never painted
+            EXPECT_GT(children.indexOf(layer.component), below) << "painted above the layer before it";
+            below = children.indexOf(layer.component);
         }
-        // The size of an auto-sized picture is its artwork's.
-        EXPECT_EQ(widget->geometry().topLeft(), layer->corner);
-        if (!layer->size.isEmpty()) {
-            EXPECT_EQ(widget->size(), layer->size);
-        }
-        if (const auto* image = dynamic_cast<const TImage*>(widget)) {
-            EXPECT_EQ(image->LayerEnabled(), layer->takesMouse);
+        EXPECT_EQ(layer.component->geometry(), layer.geometry);
+        EXPECT_EQ(!layer.component->isHidden(), layer.visible);
+        if (const auto* image = dynamic_cast<const TImage*>(layer.component)) {
+            EXPECT_EQ(image->LayerEnabled(), layer.takesMouse);
+            EXPECT_EQ(image->Transparent(), layer.transparent);
+        } else {
+            EXPECT_TRUE(layer.component->isEnabled());
+            EXPECT_FALSE(layer.component->autoFillBackground()) << "a label has no background";
         }
     }
-    EXPECT_TRUE(form->ImaAnime->isHidden()) << "the strip shows only while it plays";
 }
 
+// The menu as it opens, every entry with its caption and glyph, the
+// submenus indented.
 TEST_F(GadgetTest, MenuHoldsEveryEntryInOrder)
 {
     auto form = StartGadget();
-    QStringList names;
-    for (const TMenuItem* item : form->PopupMenu1->Items())
-        names << item->Name();
-    QStringList designed;
-    for (const char* name : form_design::kMenuEntries)
-        designed << QString::fromLatin1(name);
-    EXPECT_EQ(names, designed);
+    // Which of the image list's glyphs an entry shows.
+    const auto glyphOf = [&](const QAction& action) {
+        const QImage shown = action.icon().pixmap(16).toImage();
+        for (int i = 0; i < form->ImageList1->Count(); ++i) {
+            if (form->ImageList1->Glyph(i).pixmap(16).toImage() == shown)
+                return i;
+        }
+        return -1;
+    };
+    QStringList shown;
+    const std::function<void(const QMenu&, const QString&)> describe = [&](const QMenu& menu, const QString& indent) {
+        for (const QAction* action : menu.actions()) {
+            QString line = indent + action->objectName() + QStringLiteral(": ")
+                + (action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (!action->icon().isNull())
+                line += QStringLiteral(", glyph %1").arg(glyphOf(*action));
+            if (action->isCheckable())
+                line += QStringLiteral(", check mark");
+            if (!action->isVisible())
+                line += QStringLiteral(", hidden");
+            if (!action->shortcut().isEmpty())
+                line += QStringLiteral(", shortcut");
+            shown << line;
+            if (action->menu())
+                describe(*action->menu(), indent + QStringLiteral("  "));
+        }
+    };
+    describe(*form->PopupMenu1, QString());
+    EXPECT_EQ(shown.join(QLatin1Char('\n')).toStdString(),
+              "EmptyTrashlet1: Empty Trashlet, glyph 2\n"
+              "Open1: Open, glyph 0\n"
+              "ClearRecent1: Clear Recent-Docs, glyph 1\n"
+              "N1: -\n"
+              "Position1: Position\n"
+              "  AlwaysTop1: Always on Top, check mark\n"
+              "  Lock1: Lock, check mark\n"
+              "  Default1: Default\n"
+              "Config1: Config\n"
+              "  AutoUpdate1: Auto Update, check mark\n"
+              "  Anime1: Animation, check mark\n"
+              "  Trayicon1: Trayicon, check mark\n"
+              "  TilePicture1: Tile Picture...\n"
+              "  Color1: Color1...\n"
+              "  Color2: Color2...\n"
+              "  Interval1: Interval...\n"
+              "  Objects1: Objects...\n"
+              "About1: About\n"
+              "N2: -\n"
+              "Close1: Exit\n"
+              "Animation1: アニメーション, hidden");
     EXPECT_EQ(form->PopupMenu1->Items().front(), form->EmptyTrashlet1);
     EXPECT_EQ(form->PopupMenu1->Items().back(), form->Animation1);
-    EXPECT_FALSE(form->Animation1->Visible());
-    EXPECT_TRUE(form->N1->IsSeparator());
-    EXPECT_EQ(form->EmptyTrashlet1->ImageIndex(), 2);
-    EXPECT_EQ(form->Open1->ImageIndex(), 0);
-    EXPECT_EQ(form->ClearRecent1->ImageIndex(), 1);
 }
 
 TEST_F(GadgetTest, ErrorDuringStartUpIsShownAndLeavesTheDesignedWindow)

@@ -1,6 +1,7 @@
 // Clearing the recent-files list.
 #include "desktop/linux/recent_documents.h"
 
+#include "tests/trash_ops/installed_peer.h"
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
 
@@ -13,7 +14,7 @@ namespace {
 using testing_support::read_file;
 using testing_support::write_file;
 using trash_ops_testing::exists_no_follow;
-using trash_ops_testing::have_program;
+using trash_ops_testing::installed;
 using trash_ops_testing::names_in;
 using trash_ops_testing::run_tool;
 using trash_ops_testing::TrashFixture;
@@ -35,10 +36,9 @@ protected:
     void expect_valid_empty_list(const std::string& path)
     {
         EXPECT_EQ(read_file(path), desktop::kEmptyRecentDocuments);
-        if (have_program("xmllint")) {
-            const auto lint = run_tool({"xmllint", "--noout", path});
-            EXPECT_EQ(lint.status, 0) << lint.out;
-        }
+        ASSERT_TRUE(installed("xmllint"));
+        const auto lint = run_tool({"xmllint", "--noout", path});
+        EXPECT_EQ(lint.status, 0) << lint.out;
     }
     std::vector<std::string> documents_ {make_file("report.txt", "report"), make_file("notes & ideas.txt", "notes")};
 };

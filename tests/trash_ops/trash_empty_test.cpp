@@ -4,6 +4,7 @@
 #include "trash/linux/trash_empty_hooks.h"
 #include "trash/linux/trash_put.h"
 
+#include "tests/trash_ops/installed_peer.h"
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
 
@@ -35,6 +36,7 @@ using testing_support::write_file;
 using trash_ops_testing::exists_no_follow;
 using trash_ops_testing::checksums_under;
 using trash_ops_testing::have_program;
+using trash_ops_testing::installed;
 using trash_ops_testing::mounts_are_private;
 using trash_ops_testing::names_in;
 using trash_ops_testing::run_tool;
@@ -182,9 +184,8 @@ TEST_F(TrashEmpty, EmptiesHomeAndVolumeTrashesKeepingWhatLinksPointTo)
     ASSERT_EQ(progress.size(), 7u);
     for (std::size_t i = 0; i < progress.size(); ++i)
         EXPECT_EQ(progress[i], std::make_pair(i + 1, std::size_t {7}));
-    if (have_program("trash-list")) {
-        EXPECT_EQ(trash_list(), "");
-    }
+    ASSERT_TRUE(installed("trash-list"));
+    EXPECT_EQ(trash_list(), "");
 }
 
 TEST_F(TrashEmpty, AnItemThatCannotBeDeletedKeepsItsInfoFile)
@@ -237,8 +238,8 @@ TEST_F(TrashEmpty, OpensUpTheUsersOwnReadOnlyFoldersWhenNotRoot)
 
 TEST_F(TrashEmpty, EmptiesWhatTrashPutAndGioTrashPut)
 {
-    if (!have_program("trash-put") || !have_program("gio"))
-        GTEST_SKIP() << "trash-put or gio is not installed";
+    ASSERT_TRUE(installed("trash-put"));
+    ASSERT_TRUE(installed("gio"));
     const std::string by_cli = make_file("by trash-put", "1");
     const std::string by_gio = make_file("by gio", "2");
     ::mkdir((work_ + "/dir by gio").c_str(), 0700);
@@ -289,8 +290,8 @@ TEST_F(TrashEmpty, ItemsPeersTrashInTheMiddleOfTheListingStay)
     // to delete what it saw with only one half could take the newcomer's
     // file for a leftover. Emptying later than a leftover age: only the order
     // of the reads and the checks at deletion keep them.
-    if (!have_program("trash-put") || !have_program("gio"))
-        GTEST_SKIP() << "trash-put or gio is not installed";
+    ASSERT_TRUE(installed("trash-put"));
+    ASSERT_TRUE(installed("gio"));
     const std::string home = home_trash();
     make_trash(home);
     for (const std::string name : {"old1", "old2"}) {
@@ -335,8 +336,9 @@ TEST_F(TrashEmpty, AnItemRestoredAndTrashedAgainWhileTheQuestionIsOpenStays)
         {"moved back by hand, then trash-put", false, false},
         {"moved back by hand, then gio trash", false, true},
     };
-    if (!have_program("trash-put") || !have_program("trash-restore") || !have_program("gio"))
-        GTEST_SKIP() << "trash-put, trash-restore or gio is not installed";
+    ASSERT_TRUE(installed("trash-put"));
+    ASSERT_TRUE(installed("trash-restore"));
+    ASSERT_TRUE(installed("gio"));
     const std::string home = home_trash();
     const std::string docs = work_ + "/docs";
     make_dir(docs);

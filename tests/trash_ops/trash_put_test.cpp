@@ -4,6 +4,7 @@
 #include "trash/linux/trash_empty.h"
 #include "trash/linux/trash_choice.h"
 
+#include "tests/trash_ops/installed_peer.h"
 #include "tests/trash_ops/tool_runner.h"
 #include "tests/trash_ops/trash_fixture.h"
 
@@ -35,7 +36,7 @@ using testing_support::read_file;
 using testing_support::write_file;
 using trash_ops_testing::exists_no_follow;
 using trash_ops_testing::checksums_under;
-using trash_ops_testing::have_program;
+using trash_ops_testing::installed;
 using trash_ops_testing::mounts_are_private;
 using trash_ops_testing::names_in;
 using trash_ops_testing::run_tool;
@@ -131,8 +132,8 @@ class TrashPutInterop : public TrashFixture, public ::testing::WithParamInterfac
 
 TEST_P(TrashPutInterop, TrashCliListsTheExactPathAndRestoresTheBytes)
 {
-    if (!have_program("trash-list") || !have_program("trash-restore"))
-        GTEST_SKIP() << "trash-cli is not installed";
+    ASSERT_TRUE(installed("trash-list"));
+    ASSERT_TRUE(installed("trash-restore"));
     const std::string name = GetParam();
     const std::string contents = "contents of " + name + std::string("\0\x01\xff", 3);
     const std::string path = make_file(name, contents);
@@ -181,10 +182,9 @@ TEST_F(TrashPut, SameNameTwiceKeepsBothAndNothingInTheTrashIsOverwritten)
     // Every info file has its item, and the orphan got none.
     EXPECT_EQ(names_in(home_trash() + "/info"),
               (Names {"a.2.trashinfo", "a.3.trashinfo", "a.4.trashinfo", "warm-up.trashinfo"}));
-    if (have_program("trash-list")) {
-        const std::string listed = trash_list();
-        EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 4) << listed;
-    }
+    ASSERT_TRUE(installed("trash-list"));
+    const std::string listed = trash_list();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 4) << listed;
 }
 
 // A writer killed at any moment leaves only whole info files: an empty or
@@ -226,10 +226,9 @@ TEST_F(TrashPut, AWriterKilledAtAnyMomentLeavesOnlyWholeInfoFiles)
         const std::string text = read_file(info + "/" + name);
         EXPECT_TRUE(std::regex_match(text, whole)) << name << ": \"" << text << "\"";
     }
-    if (have_program("trash-list")) {
-        const std::string listed = trash_list();
-        EXPECT_EQ(listed.find("Parse Error: " + info), std::string::npos) << listed;
-    }
+    ASSERT_TRUE(installed("trash-list"));
+    const std::string listed = trash_list();
+    EXPECT_EQ(listed.find("Parse Error: " + info), std::string::npos) << listed;
 }
 
 // A drop of thousands of files killed at any moment leaves at most one info
@@ -605,10 +604,9 @@ TEST_F(TrashPutVolume, WithoutAdminTrashUsesTrashUidWithRelativePath)
     EXPECT_EQ(st.st_uid, ::geteuid());
     EXPECT_NE(read_file(result.info_file).find("\nPath=sub/v%20file\n"), std::string::npos);
     EXPECT_EQ(names_in(home_trash() + "/files"), Names {});
-    if (have_program("trash-list")) {
-        const std::string listed = trash_list();
-        EXPECT_NE(listed.find(" " + path), std::string::npos) << listed;
-    }
+    ASSERT_TRUE(installed("trash-list"));
+    const std::string listed = trash_list();
+    EXPECT_NE(listed.find(" " + path), std::string::npos) << listed;
 }
 
 TEST_F(TrashPutVolume, StickyAdminTrashIsUsedAndABadOneIsNot)
