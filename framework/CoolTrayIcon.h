@@ -10,8 +10,11 @@ class QWidget;
 class TPopupMenu;
 class TrayHostWatch;
 
-// The icon in the notification area, showing `icon` (for a
-// StatusNotifierItem host, its theme name and its pictures). A left click (press and release over
+// The icon in the notification area as a component of the framework. To a Qt
+// reader: a QSystemTrayIcon (or the legacy tray's icon where the host is
+// GNOME Shell), with OnClick for its activated() signal and a popup menu
+// property. It shows `icon` (for a StatusNotifierItem host, its theme name
+// and its pictures). A left click (press and release over
 // the icon; a double-click counts once) raises OnClick; a right press opens
 // PopupMenu at the cursor, with the main window brought to the front first,
 // or the tray host shows it (see SetPopupMenu).

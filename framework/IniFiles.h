@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
-// The framework's INI file class. The object records the file name: every
-// read and every write goes to the file by name, and nothing is held open or
-// locked in between. Reads of a missing file, section or key give the
+// The framework's INI file class. To a Qt reader: QSettings in IniFormat
+// done as the Windows profile functions do it: the file's own lines, comments
+// and line ends stay, no copy is kept between calls, and names and values are
+// std::string, as in the plain C++ INI codec under it (ini/). The object
+// records the file name: every read and every write goes to the file by name,
+// and nothing is held open or locked in between. Reads of a missing file, section or key give the
 // caller's default; so do reads of a file that exists but cannot be read,
 // which the log reports once for each object. Each write reaches the disk whole (the file is replaced
 // atomically); a write the system refuses throws EIniFileException

@@ -3,10 +3,12 @@
 #include <stdexcept>
 #include <string>
 
-// The framework's error types. Failures travel as exceptions; what is not
-// caught by the program reaches the application's standard error box, which
-// shows `what()` as its text. Plain C++ so the INI codec and the platform layer
-// can raise them too.
+// The framework's error types, from its basic run-time unit, SysUtils. To a
+// Qt reader: plain std::runtime_error classes; throwing one takes the place of
+// a QMessageBox::critical on the spot. Failures travel as exceptions; what is
+// not caught by the program reaches the application's standard error box,
+// which shows `what()` as its text. Plain C++ so the INI codec and the
+// platform layer can raise them too.
 class Exception : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

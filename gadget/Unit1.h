@@ -44,42 +44,51 @@ public:
     // components: an error ends it there and is shown in the error box.
     void RunCreationHandler();
 
-    // Components, in the order the form's layers are painted.
-    TImage* ImaTile;
-    TImage* ImaGomi;
-    TLabel* LabCnt2;
-    TLabel* LabCnt;
-    TImage* ImaAnime;
-    TImage* ImaEmpty;
-    TImage* ImaFull;
-    TImage* ImaFull2;
-    TTimer* Timer2;
-    TImageList* ImageList1;
+    // The components, named as the form was designed: a short type prefix
+    // and a role (Ima- an image layer, Lab- a label), or the designer's
+    // default name with a number (Timer2, N1). What each one is:
+    //
+    // The layers on the tile, bottom to top (the order they are painted in):
+    TImage* ImaTile;   // the tile the gadget lies on (Config > Tile Picture...)
+    TImage* ImaGomi;   // the recycling symbol ("gomi": rubbish): a copy of one holder's picture
+    TLabel* LabCnt2;   // the count's shadow, one pixel right and down (Config > Color2...)
+    TLabel* LabCnt;    // the count in the top left corner (Config > Color1...)
+    TImage* ImaAnime;  // the turning symbol of the emptying animation, a strip of frames, shown only while it plays
+    // Off the tile, never seen: the holders of the symbol's three pictures.
+    TImage* ImaEmpty;  // hollow: the trash is empty
+    TImage* ImaFull;   // a green ball: it holds items
+    TImage* ImaFull2;  // a red ball: it holds Config > Objects... items or more
+    // Not on the screen:
+    TTimer* Timer2;          // the recount timer (Config > Auto Update, Config > Interval...)
+    TImageList* ImageList1;  // the menu's three glyphs: the folder of Open, the cross of Clear, the symbol of Empty
+    // The menu that a right click on the gadget or on the tray icon opens,
+    // and the menu key; top to bottom, each with its caption:
     TPopupMenu* PopupMenu1;
-    TMenuItem* EmptyTrashlet1;
-    TMenuItem* Open1;
-    TMenuItem* ClearRecent1;
-    TMenuItem* N1;
-    TMenuItem* Position1;
-    TMenuItem* AlwaysTop1;
-    TMenuItem* Lock1;
-    TMenuItem* Default1;
-    TMenuItem* Config1;
-    TMenuItem* AutoUpdate1;
-    TMenuItem* Anime1;
-    TMenuItem* Trayicon1;
-    TMenuItem* TilePicture1;
-    TMenuItem* Color1;
-    TMenuItem* Color2;
-    TMenuItem* Interval1;
-    TMenuItem* Objects1;
-    TMenuItem* About1;
-    TMenuItem* N2;
-    TMenuItem* Close1;
-    TMenuItem* Animation1;
-    TOpenPictureDialog* OpenPictureDialog1;
-    TColorDialog* ColorDialog1;
-    TCoolTrayIcon* CoolTrayIcon1;
+    TMenuItem* EmptyTrashlet1;  // "Empty Trashlet": empties the trash, with the animation
+    TMenuItem* Open1;           // "Open": the trash in the file manager (FormDblClick, as a double click)
+    TMenuItem* ClearRecent1;    // "Clear Recent-Docs": empties the recent documents list
+    TMenuItem* N1;              // a separator line
+    TMenuItem* Position1;       // "Position", a submenu:
+    TMenuItem* AlwaysTop1;      //   "Always on Top", checked while the gadget stays above other windows
+    TMenuItem* Lock1;           //   "Lock", checked while the gadget cannot be dragged
+    TMenuItem* Default1;        //   "Default": back to the default place
+    TMenuItem* Config1;         // "Config", a submenu:
+    TMenuItem* AutoUpdate1;     //   "Auto Update", checked while Timer2 recounts
+    TMenuItem* Anime1;          //   "Animation", checked when the emptying plays the animation
+    TMenuItem* Trayicon1;       //   "Trayicon", checked while CoolTrayIcon1 shows
+    TMenuItem* TilePicture1;    //   "Tile Picture...": ImaTile's picture from a file
+    TMenuItem* Color1;          //   "Color1...": LabCnt's colour
+    TMenuItem* Color2;          //   "Color2...": LabCnt2's colour
+    TMenuItem* Interval1;       //   "Interval...": Timer2's interval in milliseconds
+    TMenuItem* Objects1;        //   "Objects...": the item count from which ImaFull2 shows (FObjectLimit)
+    TMenuItem* About1;          // "About": the About box
+    TMenuItem* N2;              // a separator line
+    TMenuItem* Close1;          // "Exit": ends the program
+    TMenuItem* Animation1;      // "アニメーション", never shown: its handler plays the animation alone
+    // The dialogs and the tray icon:
+    TOpenPictureDialog* OpenPictureDialog1;  // Tile Picture's file dialog
+    TColorDialog* ColorDialog1;              // Color1's and Color2's colour dialog
+    TCoolTrayIcon* CoolTrayIcon1;  // the notification area's icon: a left click hides and shows the gadget
 
     // Start-up.
     void FormCreate(QObject* Sender);
@@ -96,12 +105,13 @@ public:
     void EmptyTrashlet1Click(QObject* Sender);
     void PlayEmptyAnimation();
     void Animation1Click(QObject* Sender);
-    // Dropped files.
+    // Dropped files (named after the Windows message that brings them).
     void WMDropFiles(const QStringList& droppedPaths);
     // Runs a trash command (a drop, an emptying) now, or after the one that
     // is running, in the order they came; its errors go to the error box.
     void RunTrashCommand(std::function<void()> command);
-    // Opening the trash, recent documents.
+    // Opening the trash (a double click on the gadget, and Open), recent
+    // documents.
     void FormDblClick(QObject* Sender);
     void ClearRecent1Click(QObject* Sender);
     // Dragging and placement.
@@ -162,12 +172,12 @@ private:
     // Empty, and a tooltip saying why.
     void ShowCounting();
 
-    QString FIniPath;
-    QString FTilePath;
-    std::int32_t FSavedLeft = 0;
+    QString FIniPath;              // the settings file
+    QString FTilePath;             // the tile picture's file; empty for the built-in tile
+    std::int32_t FSavedLeft = 0;   // the place the settings give, for start-up
     std::int32_t FSavedTop = 0;
-    std::int32_t FObjectLimit = 0;
-    std::int32_t FDragX = 0;
+    std::int32_t FObjectLimit = 0;  // Objects...: the count from which the red ball shows
+    std::int32_t FDragX = 0;       // where in the gadget a left press took hold; -1: no drag
     std::int32_t FDragY = 0;
 
     TMouseHandlers surfaceMouse_;
