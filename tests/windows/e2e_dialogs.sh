@@ -94,8 +94,15 @@ check Color '#32770'
 desktop_tool answer trashlet.exe 2 1000 >/dev/null  # its Cancel button
 wait_until 5 no_dialog || fail "Color did not close"
 
-# The registry as text, without the export's header line.
-user_registry() { wine regedit /e "$1" 'HKEY_CURRENT_USER' >/dev/null 2>&1; iconv -f UTF-16LE -t UTF-8 "$1" | tail -n +2; }
+# The registry as text, without the export's header line, and without what
+# the system's shell and its open dialog keep for every program under Explorer
+# (the dialog's lists of last folders, the view's options, made on first use),
+# which Windows writes too: the rest must stay as it was.
+user_registry() {
+  wine regedit /e "$1" 'HKEY_CURRENT_USER' >/dev/null 2>&1
+  iconv -f UTF-16LE -t UTF-8 "$1" | tail -n +2 |
+    awk '/^\[/ { system_shell = index($0, "\\CurrentVersion\\Explorer") > 0 } !system_shell'
+}
 user_registry "$WINE_E2E_DIR/before.reg" >"$WINE_E2E_DIR/before.txt"
 choose "${config[@]}" 218 177  # Config > Tile Picture...
 check Open '#32770'

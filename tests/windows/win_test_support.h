@@ -187,9 +187,12 @@ private:
 
 // The registry values under HKEY_CURRENT_USER, each as its key path, name,
 // type and data: what a test compares before and after a step that must
-// write nothing there.
+// write nothing there. Left out: what the system's shell and its open dialog
+// keep for every program under Explorer (the dialog's lists of last folders,
+// the view's options, made on first use), which Windows writes too.
 inline std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>> UserRegistryValues()
 {
+    const std::wstring systemShell = L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
     std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>> values;
     std::function<void(HKEY, const std::wstring&)> visit = [&](HKEY key, const std::wstring& path) {
         for (DWORD index = 0;; ++index) {
@@ -207,6 +210,8 @@ inline std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>> UserRegistryV
             DWORD nameLength = 256;
             if (RegEnumKeyExW(key, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
+            if (_wcsicmp((path + L"\\" + name).c_str(), systemShell.c_str()) == 0)
+                continue;
             values[path + L"\\" + name];  // an empty key counts too
             HKEY child = nullptr;
             if (RegOpenKeyExW(key, name, 0, KEY_READ, &child) == ERROR_SUCCESS) {
