@@ -206,9 +206,15 @@ bool TCoolTrayIcon::eventFilter(QObject* watched, QEvent* event)
         // Qt reports a right press on its own icon window; on the legacy
         // icon's window it is read here, and the menu opens once the press
         // has been handled.
-        if (mouse->button() == Qt::RightButton && event->type() == QEvent::MouseButtonPress &&
-            embedded_ == legacyIcon_)
-            QTimer::singleShot(0, this, &TCoolTrayIcon::OpenPopupAtCursor);
+        if (mouse->button() == Qt::RightButton && event->type() == QEvent::MouseButtonPress) {
+            // The menu opens where the press was. GNOME Shell's legacy tray
+            // on Wayland hands the icon a press of its own making, while
+            // the X server's pointer is wherever it last was over an X
+            // window.
+            rightPressAt_ = mouse->globalPosition().toPoint();
+            if (embedded_ == legacyIcon_)
+                QTimer::singleShot(0, this, &TCoolTrayIcon::OpenPopupAtCursor);
+        }
         if (mouse->button() == Qt::LeftButton) {
             if (event->type() == QEvent::MouseButtonPress) {
                 leftPressed_ = true;
@@ -238,7 +244,8 @@ void TCoolTrayIcon::HideMainForm()
 
 void TCoolTrayIcon::OpenPopupAtCursor()
 {
-    const QPoint at = QCursor::pos();
+    const QPoint at = rightPressAt_.value_or(QCursor::pos());
+    rightPressAt_.reset();
     Application->ProcessMessages();
     if (owner_->isVisible()) {
         owner_->raise();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QObject>
 #include <functional>
+#include <optional>
+#include <QPoint>
 
 class QSystemTrayIcon;
 class QWidget;
@@ -70,6 +72,9 @@ private:
     // read from its own mouse events, since Qt reports a left press there.
     QWidget* embedded_ = nullptr;
     bool leftPressed_ = false;
+    // Where the right press on the XEmbed icon window was, for the menu it
+    // opens; none for a StatusNotifierItem's ContextMenu (the cursor then).
+    std::optional<QPoint> rightPressAt_;
     QIcon picture_;
     // Null until the notification area has the icon.
     QSystemTrayIcon* icon_ = nullptr;

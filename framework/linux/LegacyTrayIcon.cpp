@@ -46,6 +46,10 @@ public:
         if (translucent_)
             setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_AlwaysShowToolTips);
+        // A tray sizes its icons by their size hints: GNOME Shell's gives a
+        // window without a minimum size one pixel's width. With a minimum
+        // (as GTK's status icons carry) every tray shows it at its icon size.
+        setMinimumSize(kMinimumSize, kMinimumSize);
         resize(22, 22);
     }
 
@@ -60,6 +64,7 @@ protected:
     }
 
 private:
+    static constexpr int kMinimumSize = 16;
     QIcon icon_;
     bool translucent_;
 };

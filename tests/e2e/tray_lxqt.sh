@@ -50,7 +50,11 @@ e2e_check_eq "the watcher's owner is named gnome-shell" gnome-shell "$(cat "/pro
 e2e_start_gadget || e2e_die "the gadget did not show its window beside the stand-in for GNOME Shell"
 e2e_check "GNOME host: the icon docks in the legacy tray" e2e_wait_until 5 lxqt_has_docked_icon
 e2e_check_empty "GNOME host: no StatusNotifierItem is registered" "$(xfce_item_service)"
-read -r x y w h < <(e2e_geometry "$(lxqt_docked_icon | head -n 1)")
+icon=$(lxqt_docked_icon | head -n 1)
+# GNOME Shell's tray gives an icon window without a minimum size one pixel's width.
+e2e_check_eq "GNOME host: the icon window asks for at least 16 x 16" "16 by 16" \
+  "$(xprop -id "$icon" WM_NORMAL_HINTS | sed -n 's/.*program specified minimum size: //p')"
+read -r x y w h < <(e2e_geometry "$icon")
 e2e_click "$((x + w / 2))" "$((y + h / 2))"
 e2e_check "GNOME host: a left click on the icon hides the gadget" e2e_wait_until 3 tray_gadget_hidden
 e2e_click "$((x + w / 2))" "$((y + h / 2))"
