@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# GNOME Shell 43 on X11 (mutter as window manager, Debian's AppIndicator
+# extension hosting StatusNotifierItems and the legacy XEmbed tray in the top
+# bar), started after the gadget as autostart at login can have it: every row of
+# host_lib.sh, the icon docked in the top bar's legacy tray at its icon size, and
+# docked again after GNOME Shell replaced itself. GNOME Shell wants a system bus
+# (logind, accounts): a private bus stands in, with none of those services.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tray_lib.sh"
+source "$(dirname "$0")/xfce_lib.sh"
+source "$(dirname "$0")/lxqt_lib.sh"
+source "$(dirname "$0")/host_lib.sh"
+
+e2e_require gnome-shell gsettings gdbus
+[[ -d /usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com ]] ||
+  e2e_skip "no AppIndicator extension (apt-get install gnome-shell-extension-appindicator)"
+E2E_DEADLINE=110
+e2e_setup --no-window-manager
+E2E_HOME_IGNORE+=(.config/dconf .config/dconf/user .local/share/gnome-shell .cache/gnome-shell
+  .local/share/gnome-shell/application_state .local/share/gnome-shell/notifications .config/gnome-shell
+  .local/share/applications .local/share/icc .config/pulse .local/share/keyrings .local/share/recently-used.xbel)
+
+dbus-daemon --session --fork --address="unix:path=$E2E_ROOT/system-bus" --print-pid=4 \
+  4>"$E2E_ROOT/system-bus.pid" </dev/null >"$E2E_ROOT/logs/system-bus.log" 2>&1 || e2e_die "no stand-in system bus"
+E2E_PIDS+=("$(head -n 1 "$E2E_ROOT/system-bus.pid")")
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$E2E_ROOT/system-bus
+gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
+gsettings set org.gnome.mutter dynamic-workspaces false
+gsettings set org.gnome.desktop.wm.preferences num-workspaces 4
+
+GNOME_PID=""
+start_gnome_shell() {
+  local previous=$GNOME_PID
+  LIBGL_ALWAYS_SOFTWARE=1 XDG_SESSION_TYPE=x11 XDG_CURRENT_DESKTOP=GNOME \
+    e2e__start gnome-shell gnome-shell --x11 --replace
+  GNOME_PID=$E2E_LAST_PID
+  E2E_PEER_PIDS+=("$GNOME_PID")
+  if [[ -n "$previous" ]]; then
+    e2e_wait_until 10 bash -c '! kill -0 "$1" 2>/dev/null' _ "$previous"
+    e2e__forget_pid "$previous"
+  fi
+  e2e_wait_until 30 xfce__watcher_runs || e2e_die "GNOME Shell's AppIndicator extension registered no watcher"
+  e2e_wait_until 10 bash -c 'xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q "= 4"' || e2e_die "GNOME Shell has no four workspaces"
+  # GNOME Shell starts in its overview, which takes the pointer; Escape leaves it.
+  sleep 2
+  xdotool key Escape
+  sleep 1
+}
+gnome_icon() { e2e_geometry "$(lxqt_docked_icon | head -n 1)"; }
+HOST_ICON_AT=gnome_icon
+
+host_start_gadget_early
+start_gnome_shell
+host_find_gadget "GNOME Shell"
+host_wait_tray_icon "GNOME (X11)" "after GNOME Shell started"
+host_rows "GNOME (X11)"
+
+# GNOME Shell in place of itself: a host that starts again.
+start_gnome_shell
+host_wait_tray_icon "GNOME (X11)" "after GNOME Shell replaced itself"
+e2e_finish
