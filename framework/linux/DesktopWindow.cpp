@@ -15,6 +15,8 @@
 #include <QWindow>
 #include <QWidget>
 
+#include <string>
+
 namespace {
 
 constexpr char kToolWindow[] = "trashlet.toolWindow";
@@ -43,16 +45,23 @@ void MarkNativeWindow(xcb_connection_t* x11, QWidget* window)
                        QGuiApplication::applicationName().toStdString());
 }
 
-// Where the window manager is a wlroots compositor's (sway and its kin, for
-// X11 windows through XWayland): it gives every managed X11 window a frame
-// and its minimum size, centres it on one workspace and moves it back there
-// when it moves itself. An override-redirect window is left where it asks, at
-// its own size and on every workspace; the compositor then does nothing else
-// with it (no stacking among windows, no focus of its own).
+// Window managers that place every managed window their own way, whatever
+// it asks: a wlroots compositor (sway and its kin, for X11 windows through
+// XWayland) gives each one a frame and its minimum size, centres it on one
+// workspace and moves it back there when it moves itself; i3 frames a
+// floating window with a title and a border (the window lands 2,18 off its
+// place, again at each map), widens it to its minimum floating width (75) and
+// keeps it on one workspace; awesome draws a border of a pixel around it and
+// moves it by that at each map. An override-redirect window is left where it
+// asks, at its own size and on every workspace; the window manager then does
+// nothing else with it (no stacking among windows, no focus of its own).
 bool WindowManagerPlacesWindows(xcb_connection_t* x11)
 {
-    static const bool wlroots = desktop::window_manager_name(x11).starts_with("wlroots");
-    return wlroots;
+    static const bool places = [x11] {
+        const std::string name = desktop::window_manager_name(x11);
+        return name.starts_with("wlroots") || name == "i3" || name == "awesome";
+    }();
+    return places;
 }
 
 // Marks the window anew each time it is about to be shown (the show event

@@ -4,7 +4,8 @@
 // says a host has registered with it (KDE's watcher, in kded5, runs before
 // plasmashell registers its host, and Qt takes a watcher without a host for
 // none). The watcher has no signal Qt's bus classes can take without a
-// meta-object compiler, so it is asked once a second, without waiting.
+// meta-object compiler, so it is asked once a second, without waiting; the
+// tray's owner is looked at as often.
 #include "framework/TrayHost.h"
 
 #include "desktop/desktop_window.h"
@@ -65,8 +66,12 @@ struct TrayHostWatch::Watches final : QAbstractNativeEventFilter {
         if (const desktop::X11Connection x11 = X11Connection()) {
             desktop::watch_tray_managers(x11);
             QCoreApplication::instance()->installNativeEventFilter(this);
+            legacyTray_ = desktop::legacy_tray_owner(x11) != 0;
         }
-        QObject::connect(&timer_, &QTimer::timeout, watch, [this] { AskForItemHost(); });
+        QObject::connect(&timer_, &QTimer::timeout, watch, [this] {
+            LookForLegacyTray();
+            AskForItemHost();
+        });
         timer_.start(kAskEveryMs);
     }
     ~Watches() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
@@ -74,9 +79,25 @@ struct TrayHostWatch::Watches final : QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
         // Told from inside the event's dispatch: the icon docks after it.
-        if (type == "xcb_generic_event_t" && desktop::is_new_tray_manager(X11Connection(), message))
+        if (type == "xcb_generic_event_t" && desktop::is_new_tray_manager(X11Connection(), message)) {
+            legacyTray_ = true;
             QTimer::singleShot(0, watch_, [this] { onHostCame_(TrayHostKind::LegacyTray); });
+        }
         return false;
+    }
+
+    // A tray whose announcement came before the watch (i3bar takes the
+    // selection as i3 starts, with the program) is found by looking.
+    void LookForLegacyTray()
+    {
+        const desktop::X11Connection x11 = X11Connection();
+        if (!x11)
+            return;
+        const bool runs = desktop::legacy_tray_owner(x11) != 0;
+        const bool came = runs && !legacyTray_;
+        legacyTray_ = runs;
+        if (came)
+            onHostCame_(TrayHostKind::LegacyTray);
     }
 
     void AskForItemHost()
@@ -101,6 +122,7 @@ struct TrayHostWatch::Watches final : QAbstractNativeEventFilter {
     TrayHostWatch* watch_;
     std::function<void(TrayHostKind)> onHostCame_;
     QTimer timer_;
+    bool legacyTray_ = false;
     bool itemHost_ = false;
     bool asking_ = false;
 };

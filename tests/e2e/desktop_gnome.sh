@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # GNOME Shell 43 on X11 (mutter as window manager, Debian's AppIndicator
 # extension hosting StatusNotifierItems and the legacy XEmbed tray in the top
-# bar), started after the gadget as autostart at login can have it: every row of
-# host_lib.sh, the icon docked in the top bar's legacy tray at its icon size, and
-# docked again after GNOME Shell replaced itself. GNOME Shell wants a system bus
+# bar): every row of host_lib.sh, the icon docked in the top bar's legacy tray at
+# its icon size; then GNOME Shell started after the gadget, as autostart at login
+# can have it, and replacing itself: the icon docks each time. GNOME Shell wants a system bus
 # (logind, accounts): a private bus stands in, with none of those services.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -47,16 +47,26 @@ start_gnome_shell() {
   xdotool key Escape
   sleep 1
 }
-gnome_icon() { e2e_geometry "$(lxqt_docked_icon | head -n 1)"; }
-HOST_ICON_AT=gnome_icon
 
+HOST_ICON_AT=host_docked_icon
+
+start_gnome_shell
+host_start_gadget "GNOME Shell"
+host_wait_tray_icon "GNOME (X11)" "in the top bar"
+e2e_check_empty "GNOME (X11): docked in the legacy tray, no StatusNotifierItem" "$(xfce_item_service)"
+host_rows "GNOME (X11)"
+e2e_stop_gadget
+
+# GNOME Shell after the gadget, then in place of itself.
+e2e_stop_pid "$GNOME_PID"
+e2e__forget_pid "$GNOME_PID"
+GNOME_PID=""
 host_start_gadget_early
 start_gnome_shell
 host_find_gadget "GNOME Shell"
-host_wait_tray_icon "GNOME (X11)" "after GNOME Shell started"
-host_rows "GNOME (X11)"
-
-# GNOME Shell in place of itself: a host that starts again.
+host_wait_tray_icon "GNOME (X11)" "when GNOME Shell started after the gadget"
+e2e_check_empty "GNOME (X11), started after the gadget: docked in the legacy tray" "$(xfce_item_service)"
+e2e_check_eq "GNOME (X11), started after the gadget: at the saved place, 64 x 64" "400 300 64 64" "$(e2e_geometry)"
 start_gnome_shell
 host_wait_tray_icon "GNOME (X11)" "after GNOME Shell replaced itself"
 e2e_finish

@@ -2,6 +2,9 @@
 # One desktop's rows, on top of lib.sh and tray_lib.sh: the checks every host's
 # script runs on the gadget it started at Left=400 Top=300 (E2E_GADGET_WINDOW
 # set), named after the host:
+#   host_start_gadget HOST   the gadget at Left=400 Top=300, its window found
+#   host_start_gadget_early  the same before any window manager runs, then
+#   host_find_gadget HOST    once the host's window manager does
 #   host_rows HOST     saved place; 64 x 64 unframed; no taskbar or pager entry;
 #                      every workspace; a drag saves the true place; Always on
 #                      Top (kept above, its place kept and saved); the tray icon's
@@ -9,7 +12,8 @@
 #                      gadget's menu at the icon, closed by Escape)
 # The script names its tray before: HOST_ICON_AT prints "X Y W H" of the gadget's
 # icon in the host's tray, HOST_MENU_OPEN tells whether the menu of a right click
-# on it is open (the gadget's own by default); HOST_LIMITS holds the rows the host
+# on it is open (the gadget's own by default), HOST_SWITCH_WORKSPACE N and
+# HOST_WORKSPACE switch to workspace N and name the one shown; HOST_LIMITS holds the rows the host
 # itself keeps from being right ("always-on-top" ...), each checked for what the
 # host does instead. The row "tray after a late host" is the script's own: it
 # starts the tray host after the gadget.
@@ -17,8 +21,15 @@
 HOST_ICON_AT=host_tint2_icon
 HOST_MENU_OPEN=tray__popup_open
 HOST_LIMITS=()
+# Switching to workspace N (from 1), and the one shown.
+HOST_SWITCH_WORKSPACE=host_set_desktop
+HOST_WORKSPACE=host_current_desktop
+host_set_desktop() { xdotool set_desktop "$(($1 - 1))"; }
+host_current_desktop() { echo $(($(xprop -root _NET_CURRENT_DESKTOP | sed 's/.* = //') + 1)); }
 
-host_tint2_icon() { e2e_geometry "$(e2e_tray_icon | head -n 1)"; }
+host_tint2_icon() { host__geometry_of "$(e2e_tray_icon | head -n 1)"; }
+host_docked_icon() { host__geometry_of "$(tray_docked_icon | head -n 1)"; }
+host__geometry_of() { [[ -n "$1" ]] && e2e_geometry "$1"; }
 host__limited() { local limit; for limit in "${HOST_LIMITS[@]}"; do [[ "$limit" == "$1" ]] && return 0; done; return 1; }
 host__has_icon() { "$HOST_ICON_AT" >/dev/null 2>&1; }
 host__menu_closed() { ! "$HOST_MENU_OPEN"; }
@@ -57,17 +68,12 @@ host_rows() {
   state=$(e2e_net_wm_state)
   e2e_check_contains "$host: no taskbar entry" _NET_WM_STATE_SKIP_TASKBAR "$state"
   e2e_check_contains "$host: no pager entry" _NET_WM_STATE_SKIP_PAGER "$state"
-  desktops=$(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.* = //')
-  if [[ "$desktops" =~ ^[0-9]+$ ]] && ((desktops > 1)); then
-    xdotool set_desktop 1
-    sleep 0.5
-    e2e_check_eq "$host: on workspace 2 too" 1 "$(xprop -root _NET_CURRENT_DESKTOP | sed 's/.* = //')"
-    e2e_check "$host: shown on workspace 2" tray_gadget_shown
-    xdotool set_desktop 0
-    sleep 0.5
-  else
-    e2e_fail "$host: the host has more than one workspace" "_NET_NUMBER_OF_DESKTOPS: $desktops"
-  fi
+  "$HOST_SWITCH_WORKSPACE" 2
+  sleep 0.5
+  e2e_check_eq "$host: on workspace 2" 2 "$("$HOST_WORKSPACE")"
+  e2e_check "$host: shown on workspace 2" tray_gadget_shown
+  "$HOST_SWITCH_WORKSPACE" 1
+  sleep 0.5
 
   e2e_drag 432 332 532 382
   e2e_wait_until 3 e2e_at 500 350
@@ -77,7 +83,7 @@ host_rows() {
 
   tray_gadget_menu Position "Always on Top" || e2e_fail "$host: the menu did not open on the gadget"
   tray_wait_settings 3 TopMost=1
-  tray_refresh_window || e2e_fail "$host: no managed gadget window after Always on Top"
+  e2e_wait_until 3 host__finds_gadget || e2e_fail "$host: no gadget window after Always on Top"
   e2e_wait_until 3 tray_gadget_shown
   if host__limited always-on-top; then
     e2e_pass "$host: Always on Top is the host's own limit (see README)"
@@ -89,6 +95,7 @@ host_rows() {
     "$(e2e_window_property "$E2E_GADGET_WINDOW" _NET_WM_DESKTOP)"
   host_saved_is "$host" "Always on Top" 500 350
 
+  e2e_wait_until 5 host__has_icon
   if read -r ix iy iw ih < <("$HOST_ICON_AT"); then
     e2e_check "$host: the tray icon is at least 16 x 16" test "$iw" -ge 16 -a "$ih" -ge 16
     # Near its corner: the whole icon takes clicks.
@@ -123,16 +130,44 @@ host_rows() {
 # manager or tray runs (as autostart at login may start it); host_find_gadget
 # then waits for the window manager to manage its window.
 host_start_gadget_early() {
+  host__launch_gadget
+  sleep 1.5
+}
+host__launch_gadget() {
   printf '[Config]\nLeft=400\nTop=300\n' >"$E2E_SETTINGS_FILE"
   [[ -x "$E2E_GADGET_EXE" ]] || cp "$TRASHLET_BIN" "$E2E_GADGET_EXE"
   E2E_GADGET_LOG=$E2E_ROOT/logs/gadget.log
   "$E2E_GADGET_EXE" </dev/null >>"$E2E_GADGET_LOG" 2>&1 &
   E2E_GADGET_PID=$!
   E2E_PIDS+=("$E2E_GADGET_PID")
-  sleep 1.5
 }
 host_find_gadget() {
-  e2e_wait_until 10 e2e__has_window_of "$E2E_GADGET_PID" || e2e_die "$1 does not manage the gadget's window"
-  E2E_GADGET_WINDOW=$(e2e_window_id)
+  e2e_wait_until 10 host__finds_gadget || e2e_die "$1 shows no gadget window"
   sleep 0.5
+}
+
+# The gadget's window: the one the window manager manages, or, where the
+# gadget bypasses it, its mapped 64 x 64 window on the root.
+host__gadget_window() {
+  local window
+  window=$(e2e_windows "$E2E_GADGET_PID" | head -n 1)
+  if [[ -z "$window" ]]; then
+    for window in $(xwininfo -root -children 2>/dev/null | awk '/\("trashlet" "Trashlet"\)  64x64/ { print $1 }'); do
+      [[ "$(e2e_window_pid "$window")" == "$E2E_GADGET_PID" ]] &&
+        xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+      window=""
+    done
+  fi
+  [[ -n "$window" ]] && echo "$window"
+}
+host__finds_gadget() {
+  local window
+  window=$(host__gadget_window) || return 1
+  E2E_GADGET_WINDOW=$window
+}
+
+# host_start_gadget: the gadget at Left=400 Top=300 on the running desktop.
+host_start_gadget() {
+  host__launch_gadget
+  host_find_gadget "$1"
 }

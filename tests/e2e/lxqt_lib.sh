@@ -7,7 +7,6 @@
 #   lxqt_start_panel PROGRAM lxqt-panel under the name PROGRAM (a link to it), in
 #                            place of the one running; waits for its watcher
 #   lxqt_first_button        "X Y" of the panel's first button (the first item)
-#   lxqt_docked_icon         the gadget's icon window docked in the legacy tray
 #   lxqt_menu_open, lxqt_no_menu   whether the panel has a menu open
 
 LXQT_PID=""
@@ -65,17 +64,3 @@ lxqt_first_button() {
   echo "$((x + h / 2)) $((y + h / 2))"
 }
 
-# A small mapped window of the gadget that is not a child of the root.
-lxqt_docked_icon() {
-  local window root
-  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-  for window in $(xwininfo -root -tree | awk '/\("trashlet" "Trashlet"\)/ && !/ 64x64/ && !/ 1x1/ && !/ 3x3/ { print $1 }'); do
-    [[ "$(e2e_window_pid "$window")" == "$E2E_GADGET_PID" ]] || continue
-    xwininfo -id "$window" | grep -q 'Map State: IsViewable' || continue
-    xwininfo -children -id "$window" | grep -q "Parent window id: $root" && continue
-    echo "$window"
-  done
-  return 0
-}
-lxqt_has_docked_icon() { [[ -n "$(lxqt_docked_icon)" ]]; }
-lxqt_no_docked_icon() { [[ -z "$(lxqt_docked_icon)" ]]; }

@@ -68,11 +68,11 @@ ln -s "$(command -v lxqt-panel)" "$E2E_ROOT/bin/gnome-shell"
 lxqt_configure "statusnotifier, tray"
 start_gadget_alone "GNOME host"
 lxqt_start_panel "$E2E_ROOT/bin/gnome-shell"
-e2e_check "GNOME host after the gadget: the icon docks in its legacy tray" e2e_wait_until 5 lxqt_has_docked_icon
-if read -r x y w h < <(e2e_geometry "$(lxqt_docked_icon | head -n 1)"); then
+e2e_check "GNOME host after the gadget: the icon docks in its legacy tray" e2e_wait_until 5 tray_has_docked_icon
+if read -r x y w h < <(e2e_geometry "$(tray_docked_icon | head -n 1)"); then
   toggles_gadget "GNOME host after the gadget" "$((x + w / 2))" "$((y + h / 2))"
 fi
 lxqt_start_panel "$E2E_ROOT/bin/gnome-shell"
-e2e_check "GNOME host started again: the icon docks again" e2e_wait_until 5 lxqt_has_docked_icon
+e2e_check "GNOME host started again: the icon docks again" e2e_wait_until 5 tray_has_docked_icon
 
 e2e_finish

@@ -28,8 +28,10 @@ tray_popups() {
   local window info
   for window in $(xwininfo -root -children 2>/dev/null | grep -o '^ *0x[0-9a-f]*'); do
     [[ "$(e2e_window_pid "$window")" == "$E2E_GADGET_PID" ]] || continue
-    # The gadget's tooltip is override-redirect too, but no menu.
-    xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP && continue
+    # The gadget's tooltip is override-redirect too, but no menu, and so is
+    # its own window (a utility window) where it bypasses the window manager.
+    xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_TOOLTIP\|_NET_WM_WINDOW_TYPE_UTILITY' &&
+      continue
     info=$(xwininfo -id "$window" 2>/dev/null) || continue
     grep -q 'Map State: IsViewable' <<<"$info" && grep -q 'Override Redirect State: yes' <<<"$info" &&
       echo "$window"
@@ -160,3 +162,19 @@ tray_answer_dialog() {
 }
 
 tray_gadget_alive() { e2e__alive "$E2E_GADGET_PID"; }
+
+# tray_docked_icon: the gadget's icon window docked in any XEmbed tray (its own
+# or Qt's): a small mapped window of the gadget that is not a child of the root.
+tray_docked_icon() {
+  local window root
+  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+  for window in $(xwininfo -root -tree | awk '/\("trashlet" "Trashlet"\)/ && !/ 64x64\+/ && !/ 1x1\+/ && !/ 3x3\+/ { print $1 }'); do
+    [[ "$(e2e_window_pid "$window")" == "$E2E_GADGET_PID" ]] || continue
+    xwininfo -id "$window" | grep -q 'Map State: IsViewable' || continue
+    xwininfo -children -id "$window" | grep -q "Parent window id: $root" && continue
+    echo "$window"
+  done
+  return 0
+}
+tray_has_docked_icon() { [[ -n "$(tray_docked_icon)" ]]; }
+tray_no_docked_icon() { [[ -z "$(tray_docked_icon)" ]]; }

@@ -7,8 +7,7 @@
 #   extension, which is both as well but opens an item's menu on a left click
 #   (and activates it only on a double click): the gadget asks the bus who hosts
 #   the items and docks its icon into the legacy tray instead, where the clicks
-#   reach it as they are. GNOME Shell itself does not run here (gnome-shell
-#   --headless crashes as its XWayland starts).
+#   reach it as they are (desktop_gnome.sh runs GNOME Shell itself).
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
@@ -48,9 +47,9 @@ e2e_stop_gadget
 lxqt_start_panel "$E2E_ROOT/bin/gnome-shell"
 e2e_check_eq "the watcher's owner is named gnome-shell" gnome-shell "$(cat "/proc/$LXQT_PID/comm")"
 e2e_start_gadget || e2e_die "the gadget did not show its window beside the stand-in for GNOME Shell"
-e2e_check "GNOME host: the icon docks in the legacy tray" e2e_wait_until 5 lxqt_has_docked_icon
+e2e_check "GNOME host: the icon docks in the legacy tray" e2e_wait_until 5 tray_has_docked_icon
 e2e_check_empty "GNOME host: no StatusNotifierItem is registered" "$(xfce_item_service)"
-icon=$(lxqt_docked_icon | head -n 1)
+icon=$(tray_docked_icon | head -n 1)
 # GNOME Shell's tray gives an icon window without a minimum size one pixel's width.
 e2e_check_eq "GNOME host: the icon window asks for at least 16 x 16" "16 by 16" \
   "$(xprop -id "$icon" WM_NORMAL_HINTS | sed -n 's/.*program specified minimum size: //p')"
@@ -64,8 +63,8 @@ e2e_check "GNOME host: a right click opens the gadget's menu" \
 e2e_check "GNOME host: a command from that menu runs (Config > Animation is saved)" tray_wait_settings 3 Anime=1
 # Config > Trayicon off and on: the icon leaves the tray and docks again.
 tray_gadget_menu Config Trayicon || e2e_fail "GNOME host: the menu did not open for Trayicon"
-e2e_check "GNOME host: Trayicon off takes the icon out of the tray" e2e_wait_until 3 lxqt_no_docked_icon
+e2e_check "GNOME host: Trayicon off takes the icon out of the tray" e2e_wait_until 3 tray_no_docked_icon
 tray_gadget_menu Config Trayicon || e2e_fail "GNOME host: the menu did not open for Trayicon"
-e2e_check "GNOME host: Trayicon on docks it again" e2e_wait_until 3 lxqt_has_docked_icon
+e2e_check "GNOME host: Trayicon on docks it again" e2e_wait_until 3 tray_has_docked_icon
 
 e2e_finish
