@@ -29,6 +29,20 @@ host_current_desktop() { echo $(($(xprop -root _NET_CURRENT_DESKTOP | sed 's/.* 
 
 host_tint2_icon() { host__geometry_of "$(e2e_tray_icon | head -n 1)"; }
 host_docked_icon() { host__geometry_of "$(tray_docked_icon | head -n 1)"; }
+# host_viewable_windows PID: the mapped windows of PID, one a line, each as
+# "X Y W H override-redirect(yes|no) ID".
+host_viewable_windows() {
+  local window info
+  for window in $(xwininfo -root -tree 2>/dev/null | grep -o '^ *0x[0-9a-f]*'); do
+    [[ "$(e2e_window_pid "$window")" == "$1" ]] || continue
+    info=$(xwininfo -id "$window" 2>/dev/null) || continue
+    grep -q 'Map State: IsViewable' <<<"$info" || continue
+    awk -F: -v id="$window" '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+      /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } /Override Redirect State/ { o = $2 }
+      END { printf "%d %d %d %d %s %s\n", x, y, w, h, o, id }' <<<"$info" | sed 's/  */ /g'
+  done
+  return 0
+}
 host__geometry_of() { [[ -n "$1" ]] && e2e_geometry "$1"; }
 host__limited() { local limit; for limit in "${HOST_LIMITS[@]}"; do [[ "$limit" == "$1" ]] && return 0; done; return 1; }
 host__has_icon() { "$HOST_ICON_AT" >/dev/null 2>&1; }
@@ -98,8 +112,13 @@ host_rows() {
   e2e_wait_until 5 host__has_icon
   if read -r ix iy iw ih < <("$HOST_ICON_AT"); then
     e2e_check "$host: the tray icon is at least 16 x 16" test "$iw" -ge 16 -a "$ih" -ge 16
-    # Near its corner: the whole icon takes clicks.
-    e2e_click "$((ix + 2))" "$((iy + ih - 3))"
+    # An icon window of the gadget's own takes clicks over its whole size:
+    # one near its corner; a host that draws the icon itself, at its centre.
+    if [[ "$HOST_ICON_AT" == host_docked_icon ]]; then
+      e2e_click "$((ix + 2))" "$((iy + ih - 3))"
+    else
+      e2e_click "$((ix + iw / 2))" "$((iy + ih / 2))"
+    fi
     e2e_check "$host: a left click on the tray icon hides the gadget" e2e_wait_until 3 tray_gadget_hidden
     e2e_click "$((ix + iw / 2))" "$((iy + ih / 2))"
     e2e_check "$host: the next shows it" e2e_wait_until 3 tray_gadget_shown
