@@ -11,6 +11,7 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
 source "$(dirname "$0")/xfce_lib.sh"
+source "$(dirname "$0")/host_lib.sh"
 
 e2e_setup
 e2e_require wmctrl
@@ -64,17 +65,6 @@ start_wm() {
   esac
   e2e_wait_until 10 workspaces_are 4 || e2e_die "$1 does not have four workspaces"
 }
-# outermost_window WINDOW: the child of the root that holds WINDOW (its frame, or
-# WINDOW itself when the window manager does not reparent).
-outermost_window() {
-  local window=$1 parent root
-  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-  while parent=$(xwininfo -children -id "$window" | awk '/Parent window id:/ { print $4 }') &&
-    [[ -n "$parent" && $((parent)) != $((root)) ]]; do
-    window=$parent
-  done
-  echo "$window"
-}
 workspaces_are() { [[ "$(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.* = //')" == "$1" ]]; }
 
 window_managers=(openbox xfwm4)
@@ -93,7 +83,7 @@ for wm in "${window_managers[@]}"; do
   e2e_start_gadget || e2e_die "$wm: the gadget did not show its window"
   e2e_check_eq "$wm: at the saved place, 64 x 64 with no frame" "300 200 64 64" "$(e2e_geometry)"
   e2e_check_eq "$wm: the window manager's frame, if any, is no larger" "300 200 64 64" \
-    "$(e2e_geometry "$(outermost_window "$E2E_GADGET_WINDOW")")"
+    "$(e2e_geometry "$(host_outermost "$E2E_GADGET_WINDOW")")"
 
   e2e_check_eq "$wm: WM_NAME" '"Trashlet"' "$(e2e_window_property "$E2E_GADGET_WINDOW" WM_NAME)"
   e2e_check_eq "$wm: _NET_WM_NAME" '"Trashlet"' "$(e2e_window_property "$E2E_GADGET_WINDOW" _NET_WM_NAME)"
