@@ -176,17 +176,12 @@ bool restore_by_hand(const Folders& f, const TrashedItem& item, int log)
                 const std::string info = name + std::string(kInfoSuffix);
                 if (trees.count(name) || !exists(f.trash + "/info/" + info))
                     continue;
-                const std::string text = read_file(f.trash + "/info/" + info).value_or("");
-                const auto original = info_path(text);
-                if (!original)
-                    continue;
-                if (::renameat2(AT_FDCWD, (f.trash + "/files/" + name).c_str(), AT_FDCWD, original->c_str(),
-                                RENAME_NOREPLACE) == 0) {
-                    append_line(log, "restored-unlogged " + name);  // the check finds it short, or whole
-                    ++done;
-                } else {
-                    ++refused;
-                }
+                // Back in files/ meanwhile (restored and trashed again by
+                // another peer): an item like any other.
+                if (const auto item = trashed_item(f, info))
+                    done += restore_by_hand(f, *item, log) ? 1 : 0;
+                else
+                    ++refused;  // its folder is not there to move back
             }
             seen_trees = std::move(trees);
             break;
