@@ -217,6 +217,19 @@ void count_at(int items, int pairs)
     };
     print_ratio("count_with_names_vs_pass." + size,
                 interleave(pairs, full_count_with_names, [&] { return plain_pass(info); }, 1));
+    {
+        // What the names take once counted; while the pass runs, their
+        // hashes wait in a list of 8 bytes each (its capacity a power of two)
+        // until the table is built.
+        trash::NameSet names;
+        names.clear();
+        trash::count_trashinfo_entries(trash, &names);
+        std::size_t list_capacity = 1;
+        while (list_capacity < names.size())
+            list_capacity *= 2;
+        std::printf("memory count_with_names.%s %.1f MB after the pass, %.1f MB at most during it\n", size.c_str(),
+                    names.memory_bytes() / 1e6, (names.memory_bytes() + list_capacity * 8) / 1e6);
+    }
 
     trash::TrashCounter counter(env);
     std::uint64_t total = counter.count_items();  // with the system's own volume trashes

@@ -47,6 +47,8 @@ public:
     bool erase(std::string_view name);
     bool contains(std::string_view name) const;
     std::size_t size() const { return size_; }
+    // The bytes the set holds now: the table and the names not yet flushed.
+    std::size_t memory_bytes() const { return (slots_.capacity() + added_.capacity()) * sizeof(std::uint64_t); }
 
 private:
     std::uint64_t key_of(std::string_view name) const;
