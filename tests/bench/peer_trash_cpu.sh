@@ -118,7 +118,8 @@ if command -v pcmanfm >/dev/null; then
   mkdir -p "$XDG_CONFIG_HOME/libfm" "$files/pcmanfm"
   # Move to Trash without a question, as a user who turned it off.
   printf '[config]\nconfirm_del=0\nconfirm_trash=0\n' >"$XDG_CONFIG_HOME/libfm/libfm.conf"
-  e2e_start_file_manager "$files/pcmanfm" 300 100
+  # libfm counts the whole trash before pcmanfm shows its window.
+  E2E_WINDOW_TIMEOUT=300 e2e_start_file_manager "$files/pcmanfm" 300 100
   programs+=(pcmanfm_trash)
 fi
 
