@@ -44,6 +44,17 @@ bool reports_every_change(const std::string& path)
     }
 }
 
+// Folders only the kernel makes (sysfs, proc): no one makes, renames or
+// removes them, so the way through them to a volume mounted below changes
+// only with the mount table, and they are neither watched nor looked at.
+bool is_made_by_kernel(const std::string& path)
+{
+    struct statfs fs;
+    return ::statfs(path.c_str(), &fs) == 0
+           && (static_cast<unsigned long>(fs.f_type) == SYSFS_MAGIC
+               || static_cast<unsigned long>(fs.f_type) == PROC_SUPER_MAGIC);
+}
+
 bool is_counted_entry(const DirectoryEvent& event)
 {
     return !(event.mask & IN_ISDIR) && event.name.size() > kInfoSuffix.size() && event.name.ends_with(kInfoSuffix);
@@ -302,6 +313,10 @@ void WatchedTrashes::watch_way_to(const std::string& path)
         if (name.empty() || name == ".")
             continue;
         if (watching) {
+            if (is_made_by_kernel(folder)) {
+                folder = join(folder, name);
+                continue;
+            }
             const int watch = reports_every_change(folder) ? events_.watch(folder, true) : -1;
             if (watch >= 0) {
                 Watched& watched = watched_[watch];
