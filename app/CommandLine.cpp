@@ -88,6 +88,36 @@ std::string QtOptionValue(std::span<const char* const> args, std::string_view op
     return found;
 }
 
+std::vector<std::string> QtArguments(std::span<const char* const> argv)
+{
+    std::vector<std::string> words;
+    bool options = true;
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        const std::string_view arg = argv[i];
+        if (i == 0 || !options || !arg.starts_with('-')) {
+            words.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options = false;
+            words.emplace_back(arg);
+            continue;
+        }
+        const std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
+        const std::size_t equals = name.find('=');
+        if (equals != std::string_view::npos && IsOneOf(name.substr(0, equals), kQtOptionsWithValue)) {
+            words.push_back("-" + std::string(name.substr(0, equals)));
+            words.emplace_back(name.substr(equals + 1));
+        } else {
+            words.emplace_back(arg);
+            // The next word is this option's value, whatever it looks like.
+            if (IsOneOf(name, kQtOptionsWithValue) && i + 1 < argv.size())
+                words.emplace_back(argv[++i]);
+        }
+    }
+    return words;
+}
+
 std::string UsageText(std::string_view program)
 {
     return "Usage: " + std::string(program) +

@@ -22,6 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -54,7 +57,13 @@ int main(int argc, char** argv)
     // program that knows nothing of it.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(ScaleFactorRounding());
     std::optional<PlatformStartGuard> platformStart(std::in_place, ChosenPlatform(argc, argv));
-    QApplication qtApplication(argc, argv);
+    std::vector<std::string> qtWords = QtArguments(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+    std::vector<char*> qtArgv;
+    for (std::string& word : qtWords)
+        qtArgv.push_back(word.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtWords.size());
+    QApplication qtApplication(qtArgc, qtArgv.data());
     platformStart.reset();
     // The gadget can be hidden while a dialog is open; only closing the
     // gadget window ends the program.

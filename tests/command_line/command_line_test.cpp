@@ -49,6 +49,17 @@ TEST(QtOptionValue, GivesTheValueOfAQtOption)
     EXPECT_EQ(QtOptionValue(Args{"--", "-display", ":5"}, "display"), "");
 }
 
+TEST(QtArguments, GivesAnAttachedValueAsTheNextWord)
+{
+    using Args = std::vector<const char*>;
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(QtArguments(Args{"trashlet", "-platform=xcb"}), (Words{"trashlet", "-platform", "xcb"}));
+    EXPECT_EQ(QtArguments(Args{"trashlet", "--display=:4", "-reverse"}), (Words{"trashlet", "-display", ":4", "-reverse"}));
+    EXPECT_EQ(QtArguments(Args{"trashlet", "-platform", "a=b"}), (Words{"trashlet", "-platform", "a=b"}));
+    EXPECT_EQ(QtArguments(Args{"trashlet", "--", "-platform=x"}), (Words{"trashlet", "--", "-platform=x"}));
+    EXPECT_EQ(QtArguments(Args{"./a=b", "file=x"}), (Words{"./a=b", "file=x"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cli, ReadsCommandLine, testing::Values(
     ParseCase{"Nothing", {}, R::Run, ""},
     ParseCase{"Help", {"--help"}, R::Help, ""},
@@ -150,10 +161,6 @@ TEST(ProgramDisplay, WithoutAnXServerSaysWhatIsMissing)
          "Trashlet needs an X display, and there is none (DISPLAY is not set).\n"},
         {"QT_QPA_PLATFORM=xcb and a silent display", "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=:9874", "",
          "Trashlet cannot reach the X display \":9874\".\n"},
-        // Any other platform is the toolkit's to start; when it cannot, the
-        // program still ends with a message of its own and status 1.
-        {"a platform that does not exist", base + "-u DISPLAY -u WAYLAND_DISPLAY", "--platform bogus",
-         "qt.qpa.plugin: Could not find the Qt platform plugin \"bogus\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,10 +169,6 @@ TEST(ProgramDisplay, WithoutAnXServerSaysWhatIsMissing)
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
         EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
-        if (c.args == std::string("--platform bogus")) {
-            EXPECT_NE(run.err.find("Trashlet cannot start on the display platform \"bogus\""), std::string::npos)
-                << run.err;
-        }
     }
     rmdir(runtime);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The toolkit's own options still reach Qt past the gadget's command line:
 # -display picks the X display when DISPLAY is unset, and -platform offscreen
-# runs the gadget with no display at all.
+# runs the gadget with no display at all; a platform that cannot start ends it
+# with a message and status 1.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -21,12 +22,30 @@ e2e_stop_gadget
 
 # -platform offscreen: no window to wait for; the gadget must keep running
 # (a refused option would end it with status 2 at once).
-env -u DISPLAY "$E2E_GADGET_EXE" -platform offscreen </dev/null >"$E2E_ROOT/logs/offscreen.log" 2>&1 &
-offscreen=$!
-E2E_PIDS+=("$offscreen")
-sleep 1
-e2e_check "-platform offscreen keeps the gadget running" e2e__alive "$offscreen"
-e2e_stop_pid "$offscreen"
-e2e__forget_pid "$offscreen"
+for how in "-platform offscreen" "-platform=offscreen"; do
+  # shellcheck disable=SC2086
+  env -u DISPLAY "$E2E_GADGET_EXE" $how </dev/null >"$E2E_ROOT/logs/offscreen.log" 2>&1 &
+  offscreen=$!
+  E2E_PIDS+=("$offscreen")
+  sleep 1
+  e2e_check "$how keeps the gadget running" e2e__alive "$offscreen"
+  e2e_stop_pid "$offscreen"
+  e2e__forget_pid "$offscreen"
+done
+
+# A platform the toolkit cannot start (it gets as far as the lock, hence here,
+# in the harness's mount namespace): a message and status 1, not an abort.
+for how in "-platform bogus" "--platform=bogus" "QT_QPA_PLATFORM=bogus"; do
+  if [[ "$how" == QT_QPA_PLATFORM=* ]]; then
+    output=$(env "$how" timeout 10 "$E2E_GADGET_EXE" 2>&1 </dev/null)
+  else
+    # shellcheck disable=SC2086
+    output=$(env -u DISPLAY timeout 10 "$E2E_GADGET_EXE" $how 2>&1 </dev/null)
+  fi
+  e2e_check_eq "$how: status 1" 1 "$?"
+  e2e_check "$how: says which platform failed" \
+    grep -qF 'Trashlet cannot start on the display platform "bogus"' <<<"$output"
+  e2e_check_empty "$how: no advice to reinstall" "$(grep -F Reinstalling <<<"$output")"
+done
 
 e2e_finish
