@@ -62,6 +62,13 @@ void watch_tray_managers(X11Connection connection);
 // _NET_SYSTEM_TRAY_S0.
 bool is_new_tray_manager(X11Connection connection, const void* event);
 
+// Makes `pixels` (`width` × `height`, 32 bits each, alpha premultiplied in
+// the top byte, in the X server's byte order) the window's background, which
+// the X server draws itself wherever the window shows: for a window that a
+// tray maps and sizes, which the toolkit takes for hidden and never paints.
+void set_window_picture(X11Connection connection, std::uint32_t window, int width, int height,
+                        const std::uint32_t* pixels);
+
 // True when that tray offers a visual with an alpha channel for its icons
 // (_NET_SYSTEM_TRAY_VISUAL of depth 32): an icon may then be translucent; in
 // another tray an icon window draws its own background.

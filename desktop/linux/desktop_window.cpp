@@ -228,6 +228,35 @@ bool is_new_tray_manager(X11Connection display, const void* event)
     return manager != XCB_ATOM_NONE && message->type == manager && message->data.data32[1] == selection;
 }
 
+void set_window_picture(X11Connection display, std::uint32_t window, int width, int height,
+                        const std::uint32_t* pixels)
+{
+    auto* connection = static_cast<xcb_connection_t*>(display);
+    if (!connection || !window || width <= 0 || height <= 0 || !pixels)
+        return;
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (!geometry)
+        return;
+    const std::uint8_t depth = geometry->depth;
+    std::free(geometry);
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+    xcb_create_pixmap(connection, depth, pixmap, window, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height));
+    const xcb_gcontext_t gc = xcb_generate_id(connection);
+    xcb_create_gc(connection, gc, pixmap, 0, nullptr);
+    xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<std::uint16_t>(width),
+                  static_cast<std::uint16_t>(height), 0, 0, 0, depth,
+                  static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 4,
+                  reinterpret_cast<const std::uint8_t*>(pixels));
+    xcb_free_gc(connection, gc);
+    xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXMAP, &pixmap);
+    // The window keeps the picture; the pixmap's name is no longer needed.
+    xcb_free_pixmap(connection, pixmap);
+    xcb_clear_area(connection, 0, window, 0, 0, 0, 0);
+    xcb_flush(connection);
+}
+
 bool tray_takes_translucent_icons(X11Connection display)
 {
     auto* connection = static_cast<xcb_connection_t*>(display);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QWidget>
 
@@ -53,15 +54,26 @@ public:
         resize(22, 22);
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    // The tray maps the window, so the toolkit takes it for hidden and never
+    // paints it: the picture is the window's background, which the X server
+    // draws, made anew at each size the tray gives.
+    void ShowPicture()
     {
-        QPainter painter(this);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect(), translucent_ ? QColor(Qt::transparent) : palette().color(QPalette::Window));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        icon_.paint(&painter, rect());
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11)
+            return;
+        QImage picture(size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(translucent_ ? QColor(Qt::transparent) : palette().color(QPalette::Window));
+        {
+            QPainter painter(&picture);
+            icon_.paint(&painter, picture.rect());
+        }
+        desktop::set_window_picture(x11->connection(), static_cast<std::uint32_t>(winId()), picture.width(),
+                                    picture.height(), reinterpret_cast<const std::uint32_t*>(picture.constBits()));
     }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { ShowPicture(); }
 
 private:
     static constexpr int kMinimumSize = 16;
@@ -82,6 +94,7 @@ QWidget* NewLegacyTrayIcon(const QIcon& icon)
     if (!x11)
         return nullptr;
     auto* window = new LegacyTrayWindow(icon, desktop::tray_takes_translucent_icons(x11->connection()));
+    window->ShowPicture();
     if (!desktop::request_tray_dock(x11->connection(), static_cast<std::uint32_t>(window->winId()))) {
         delete window;
         return nullptr;

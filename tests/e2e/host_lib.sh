@@ -43,6 +43,11 @@ host_viewable_windows() {
   done
   return 0
 }
+# host__green_in X Y W H: the screen there shows some of the icon's green.
+host__green_in() {
+  import -window root -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null | awk -F'[ ,:()]+' '
+    NR > 1 && $4 > 120 && $4 > $3 + 50 && $4 > $5 + 30 { n++ } END { exit n < 10 }'
+}
 host__geometry_of() { [[ -n "$1" ]] && e2e_geometry "$1"; }
 host__limited() { local limit; for limit in "${HOST_LIMITS[@]}"; do [[ "$limit" == "$1" ]] && return 0; done; return 1; }
 host__has_icon() { "$HOST_ICON_AT" >/dev/null 2>&1; }
@@ -112,6 +117,7 @@ host_rows() {
   e2e_wait_until 5 host__has_icon
   if read -r ix iy iw ih < <("$HOST_ICON_AT"); then
     e2e_check "$host: the tray icon is at least 16 x 16" test "$iw" -ge 16 -a "$ih" -ge 16
+    e2e_check "$host: the tray icon is drawn (its green shows)" host__green_in "$ix" "$iy" "$iw" "$ih"
     # An icon window of the gadget's own takes clicks over its whole size:
     # one near its corner; a host that draws the icon itself, at its centre.
     if [[ "$HOST_ICON_AT" == host_docked_icon ]]; then
