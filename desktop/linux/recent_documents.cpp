@@ -1,10 +1,10 @@
 #include "desktop/linux/recent_documents.h"
 
 #include "base/linux/posix_io.h"
-#include "trash/linux/remove_tree.h"
 
 #include <cerrno>
 #include <optional>
+#include <system_error>
 #include <sys/stat.h>
 
 namespace desktop {
@@ -12,7 +12,7 @@ namespace {
 
 ClearRecentResult failure(int error, const std::string& what)
 {
-    return {false, error, what + ": " + trash::detail::error_text(error)};
+    return {false, error, what + ": " + std::generic_category().message(error)};
 }
 
 }  // namespace

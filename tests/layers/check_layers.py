@@ -12,7 +12,9 @@ not). The graph is drawn at folder level from
 every quoted #include outside tests/; the check fails on an upward or sideways
 arrow, on a private header included from outside, on a cycle, on a folder
 holding code that the order leaves out, and on an exception below that no
-longer occurs.
+longer occurs. A folder whose CMakeLists.txt declares a public header set
+(`FILE_SET HEADERS ... FILES ...`, as trash/ does) is used from other folders
+through those headers only.
 
     tests/layers/check_layers.py [SOURCE_DIR]        check (exit 1 on a fault)
     tests/layers/check_layers.py --graph [SOURCE_DIR] print the folder graph
@@ -31,6 +33,7 @@ SOURCE_SUFFIXES = (".h", ".cpp", ".h.in")
 NOT_CHECKED = ("tests", "docs", "cmake", "scripts")
 ORDER_LINE = re.compile(r"^Layers, top to bottom: (.*)$", re.MULTILINE)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+HEADER_SET = re.compile(r"FILE_SET\s+HEADERS\b(.*?)\)", re.DOTALL)
 
 
 def read_order(source_dir):
@@ -86,6 +89,22 @@ def source_files(source_dir):
                     yield os.path.relpath(os.path.join(root, name), source_dir).replace(os.sep, "/")
 
 
+def public_headers(source_dir, folders):
+    """For each folder that declares a public header set in its CMakeLists.txt,
+    the set's headers as paths from the source folder."""
+    public = {}
+    for folder in folders:
+        build_file = os.path.join(source_dir, folder, "CMakeLists.txt")
+        if not os.path.isfile(build_file):
+            continue
+        with open(build_file, encoding="utf-8") as cmake:
+            text = re.sub(r"#[^\n]*", "", cmake.read())
+        for block in HEADER_SET.findall(text):
+            files = block.split("FILES", 1)[1].split() if "FILES" in block else []
+            public.setdefault(folder, set()).update(f"{folder}/{name}" for name in files)
+    return public
+
+
 def includes(source_dir, path):
     with open(os.path.join(source_dir, path), encoding="utf-8", errors="replace") as source:
         # Only includes with a folder name: the others are generated headers
@@ -132,6 +151,7 @@ def main(argv):
     rank = {folder: level for level, group in enumerate(groups) for folder in group}
     folders = list(rank)
 
+    public = public_headers(source_dir, folders)
     faults = []
     graph = {}
     arrows = {}
@@ -158,6 +178,9 @@ def main(argv):
                     faults.append(f"{path}: includes {header}: {folder}/ may not use {header_folder}/, which is beside it")
             if is_private_to_other(path, header, folder, header_folder):
                 faults.append(f"{path}: includes {header}, a platform header private to {header_folder}/")
+            elif header_folder != folder and header_folder in public and header not in public[header_folder]:
+                faults.append(f"{path}: includes {header}, which is not one of {header_folder}/'s public headers "
+                              f"({header_folder}/CMakeLists.txt)")
 
     for cycle in find_cycles(graph):
         faults.append("cycle among " + ", ".join(f"{folder}/" for folder in cycle))

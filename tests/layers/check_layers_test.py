@@ -53,6 +53,15 @@ CASES = [
      {"framework/Application.cpp": '#include "framework/dialogs/Box.h"\n'},
      [("framework/Application.cpp", "framework/dialogs/Box.h"), ("framework/Gone.cpp", "gadget/Unit1.h")],
      ["KNOWN_EXCEPTIONS: framework/Gone.cpp no longer includes gadget/Unit1.h"]),
+    ("a folder's public header set holds the others to it, and not itself or the tests",
+     {"trash/CMakeLists.txt": "# FILE_SET HEADERS FILES in a comment counts for nothing\n"
+                              "target_sources(t PUBLIC FILE_SET HEADERS BASE_DIRS x FILES\n  counter.h\n)\n"
+                              "target_sources(t PUBLIC FILE_SET HEADERS FILES linux/put.h)\n",
+      "framework/A.cpp": '#include "trash/counter.h"\n',
+      "framework/linux/B.cpp": '#include "trash/linux/put.h"\n#include "trash/linux/inner.h"\n',
+      "trash/linux/put.cpp": '#include "trash/linux/inner.h"\n',
+      "tests/trash/inner_test.cpp": '#include "trash/linux/inner.h"\n'},
+     [], ["framework/linux/B.cpp: includes trash/linux/inner.h, which is not one of trash/'s public headers"]),
     ("tests/ may include anything",
      {"tests/gadget/drop_test.cpp": '#include "trash/linux/posix_io.h"\n#include "app/CommandLine.h"\n'},
      [], []),
