@@ -29,9 +29,9 @@ int UnnamedFile::link_as(const std::string& name)
         drop_temporary_name();
         return 0;
     }
-    // Linking the descriptor itself is the shorter way; older kernels allow
-    // it only to a privileged process (ENOENT), which then goes through the
-    // descriptor's name in /proc.
+    // Linking the descriptor itself is the shorter way. Older kernels
+    // allow it only to a privileged process and say ENOENT to others, which
+    // then link the descriptor's name in /proc from there on.
     static std::atomic<bool> link_descriptor {true};
     if (link_descriptor.load(std::memory_order_relaxed)) {
         if (::linkat(fd_.get(), "", dir_fd_, name.c_str(), AT_EMPTY_PATH) == 0)
