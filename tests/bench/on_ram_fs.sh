@@ -13,7 +13,7 @@ fi
 type=$1
 shift
 case "$type" in
-  ext4) mkfs=(mkfs.ext4 -q -F) ;;
+  ext4) mkfs=(mkfs.ext4 -q -F -i 4096) ;;  # room for a million small files
   xfs) mkfs=(mkfs.xfs -q -f) ;;
   btrfs) mkfs=(mkfs.btrfs -q -f) ;;
   *) echo "$0: no such file system here: $type" >&2; exit 2 ;;
