@@ -126,6 +126,8 @@ host_rows() {
       e2e_click "$((ix + iw / 2))" "$((iy + ih / 2))"
     fi
     e2e_check "$host: a left click on the tray icon hides the gadget" e2e_wait_until 3 tray_gadget_hidden
+    # Past the double-click time: a second press that soon raises no click.
+    sleep 0.6
     e2e_click "$((ix + iw / 2))" "$((iy + ih / 2))"
     e2e_check "$host: the next shows it" e2e_wait_until 3 tray_gadget_shown
     sleep 0.3
