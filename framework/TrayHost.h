@@ -21,7 +21,9 @@ enum class TrayHostKind { StatusNotifierHost, LegacyTray };
 bool TrayHostRuns();
 
 // Calls `onHostCame` with its kind for each host that comes: a legacy tray
-// as it announces itself, a StatusNotifierItem host within a second.
+// as it announces itself, a StatusNotifierItem host as it registers with the
+// watcher (or a watcher comes that has one). It follows their events and
+// asks nothing while none comes.
 class TrayHostWatch final : public QObject {
 public:
     TrayHostWatch(QObject* parent, std::function<void(TrayHostKind)> onHostCame);
