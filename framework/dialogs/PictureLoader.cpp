@@ -114,3 +114,14 @@ TPicture LoadPictureFromFile(const QString& path)
         ThrowInvalid("Metafile is not valid");
     return {image.convertToFormat(QImage::Format_ARGB32), false};
 }
+
+QImage PreviewImage(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    try {
+        return LoadPictureFromFile(path).image;
+    } catch (const Exception&) {
+        return {};  // not a picture we can show
+    }
+}

@@ -28,3 +28,8 @@ struct TPicture {
 //   or ("Metafile is not valid") for broken contents, including pictures too
 //   large to hold in memory.
 TPicture LoadPictureFromFile(const QString& path);
+
+// The image of the picture file `path` for a preview beside a file list:
+// null when the name is empty, is no regular file or holds no picture we can
+// load (a preview shows nothing then, and raises no error).
+QImage PreviewImage(const QString& path);

@@ -3,7 +3,6 @@
 #include "framework/dialogs/PictureDialog.h"
 
 #include "framework/dialogs/FilterText.h"
-#include "framework/SysUtils.h"
 #include "framework/dialogs/PictureLoader.h"
 #include "framework/dialogs/linux/ToolkitState.h"
 
@@ -45,14 +44,7 @@ public:
 
     void Show(const QString& path)
     {
-        QImage image;
-        if (!path.isEmpty() && QFileInfo(path).isFile()) {
-            try {
-                image = LoadPictureFromFile(path).image;
-            } catch (const Exception&) {
-                // Not a picture we can show: the preview stays empty.
-            }
-        }
+        QImage image = PreviewImage(path);
         if (image.isNull()) {
             picture_->setPixmap(QPixmap());
             caption_->setText(QStringLiteral("(None)"));

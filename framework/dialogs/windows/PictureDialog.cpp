@@ -5,7 +5,6 @@
 // run, and neither the program nor Qt writes to the registry for it.
 #include "framework/dialogs/PictureDialog.h"
 
-#include "framework/SysUtils.h"
 #include "framework/dialogs/FilterText.h"
 #include "framework/dialogs/PictureLoader.h"
 
@@ -43,14 +42,7 @@ public:
     // Shows the picture in `path` or, when it is none we can load, "(None)".
     void Show(const QString& path)
     {
-        QImage image;
-        if (!path.isEmpty() && QFileInfo(path).isFile()) {
-            try {
-                image = LoadPictureFromFile(path).image;
-            } catch (const Exception&) {
-                // Not a picture we can show: the preview stays empty.
-            }
-        }
+        QImage image = PreviewImage(path);
         Forget();
         const QString caption = image.isNull() ? QStringLiteral("(None)")
                                                : QStringLiteral("%1 x %2").arg(image.width()).arg(image.height());
