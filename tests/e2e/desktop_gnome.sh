@@ -11,23 +11,9 @@ source "$(dirname "$0")/tray_lib.sh"
 source "$(dirname "$0")/xfce_lib.sh"
 source "$(dirname "$0")/lxqt_lib.sh"
 source "$(dirname "$0")/host_lib.sh"
+source "$(dirname "$0")/gnome_lib.sh"
 
-e2e_require gnome-shell gsettings gdbus
-[[ -d /usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com ]] ||
-  e2e_skip "no AppIndicator extension (apt-get install gnome-shell-extension-appindicator)"
-E2E_DEADLINE=110
-e2e_setup --no-window-manager
-E2E_HOME_IGNORE+=(.config/dconf .config/dconf/user .local/share/gnome-shell .cache/gnome-shell
-  .local/share/gnome-shell/application_state .local/share/gnome-shell/notifications .config/gnome-shell
-  .local/share/applications .local/share/icc .config/pulse .local/share/keyrings .local/share/recently-used.xbel)
-
-dbus-daemon --session --fork --address="unix:path=$E2E_ROOT/system-bus" --print-pid=4 \
-  4>"$E2E_ROOT/system-bus.pid" </dev/null >"$E2E_ROOT/logs/system-bus.log" 2>&1 || e2e_die "no stand-in system bus"
-E2E_PIDS+=("$(head -n 1 "$E2E_ROOT/system-bus.pid")")
-export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$E2E_ROOT/system-bus
-gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
-gsettings set org.gnome.mutter dynamic-workspaces false
-gsettings set org.gnome.desktop.wm.preferences num-workspaces 4
+gnome_setup 110 "['$gnome_appindicator']"
 
 GNOME_PID=""
 start_gnome_shell() {

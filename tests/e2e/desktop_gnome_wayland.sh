@@ -11,22 +11,9 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
 source "$(dirname "$0")/xfce_lib.sh"
 source "$(dirname "$0")/host_lib.sh"
+source "$(dirname "$0")/gnome_lib.sh"
 
-e2e_require gnome-shell gsettings gdbus
-[[ -d /usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com ]] ||
-  e2e_skip "no AppIndicator extension (apt-get install gnome-shell-extension-appindicator)"
-E2E_DEADLINE=100
-e2e_setup --no-window-manager
-E2E_HOME_IGNORE+=(.config/dconf .config/dconf/user .local/share/gnome-shell .cache/gnome-shell
-  .local/share/gnome-shell/application_state .local/share/gnome-shell/notifications .config/gnome-shell
-  .local/share/applications .local/share/icc .config/pulse .local/share/keyrings .local/share/recently-used.xbel)
-dbus-daemon --session --fork --address="unix:path=$E2E_ROOT/system-bus" --print-pid=4 \
-  4>"$E2E_ROOT/system-bus.pid" </dev/null >"$E2E_ROOT/logs/system-bus.log" 2>&1 || e2e_die "no stand-in system bus"
-E2E_PIDS+=("$(head -n 1 "$E2E_ROOT/system-bus.pid")")
-export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$E2E_ROOT/system-bus
-gsettings set org.gnome.shell enabled-extensions "[]"
-gsettings set org.gnome.mutter dynamic-workspaces false
-gsettings set org.gnome.desktop.wm.preferences num-workspaces 4
+gnome_setup 100 "[]"
 
 input=$DISPLAY
 LIBGL_ALWAYS_SOFTWARE=1 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME RUNNING_UNDER_GDM=1 \
@@ -75,7 +62,7 @@ HOST_ICON_AT=gnome_wayland_icon
 
 host_start_gadget "GNOME Shell (Wayland)"
 sleep 1
-gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
+gsettings set org.gnome.shell enabled-extensions "['$gnome_appindicator']"
 e2e_wait_until 15 xfce__watcher_runs || e2e_fail "GNOME (Wayland): the AppIndicator extension registered no watcher"
 host_wait_tray_icon "GNOME (Wayland)" "once the AppIndicator extension came after the gadget"
 e2e_check_empty "GNOME (Wayland): docked in the legacy tray, no StatusNotifierItem" "$(xfce_item_service)"
